@@ -160,6 +160,15 @@ class Platform {
 
   // --- profile file
 
+  /// Opens an update of the profile file: the writes that follow, up to EndProfileUpdate,
+  /// reach the file together or not at all. Returns false, with no update open, when the file
+  /// cannot be updated (it is read-only, or there is no folder for it).
+  virtual bool BeginProfileUpdate(const char* fileName) = 0;
+  /// Closes the update: with commit, what was written since BeginProfileUpdate lands in the
+  /// file as one change; without, it is dropped. Returns false when it could not be written,
+  /// and the file is then as it was before the update. Where the system's own profile
+  /// functions write each value at once (Windows), the update only brackets those writes.
+  virtual bool EndProfileUpdate(bool commit) = 0;
   /// Sets key=value in section of the profile file, creating what is missing.
   /// Returns false when the file could not be written.
   virtual bool WriteProfileValue(const char* section, const char* key, const char* value,

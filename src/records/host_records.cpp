@@ -15,10 +15,11 @@ bool SaveHostRecord(Platform& platform, const char* name, const char* macText, c
       HasLineBreak(hostText)) {
     return false;
   }
+  if (!platform.BeginProfileUpdate(kHostRecordFile)) return false;
   bool saved = platform.WriteProfileValue(name, "MAC", macText, kHostRecordFile);
   saved = platform.WriteProfileValue(name, "MASK", maskText, kHostRecordFile) && saved;
   saved = platform.WriteProfileValue(name, "IP", hostText, kHostRecordFile) && saved;
-  return saved;
+  return platform.EndProfileUpdate(saved) && saved;
 }
 
 void LoadHostRecord(Platform& platform, const char* name, char* macText, char* maskText,

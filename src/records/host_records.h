@@ -8,9 +8,10 @@ namespace korvu {
 constexpr char kHostRecordFile[] = "korvu.ini";
 constexpr char kDefaultMask[] = "255.255.255.0";
 
-/// Writes MAC, MASK and IP, in this order, into the section named by the record name.
-/// Returns true when all three writes succeeded. Nothing is written when any of the four
-/// texts holds a line break, since it would add lines of its own to the file.
+/// Writes MAC, MASK and IP, in this order, into the section named by the record name, as one
+/// update of the file: where the platform can, the record lands whole or not at all.
+/// Returns true when the update and all three writes succeeded. Nothing is written when any of
+/// the four texts holds a line break, since it would add lines of its own to the file.
 bool SaveHostRecord(Platform& platform, const char* name, const char* macText, const char* maskText,
                     const char* hostText);
 

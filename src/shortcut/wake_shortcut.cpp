@@ -76,6 +76,11 @@ void PlaceWakeShortcut(Platform& platform, const char* recordName) {
                   [&platform](unsigned char byte) { return platform.IsLeadByte(byte); });
   platform.InitializeCom();
   std::string workingDirectory = parts.GetDrive() + parts.GetDirectory();
+  // A part cut at its limit would give a working directory that names no folder at all.
+  if (workingDirectory.size() + parts.GetFileName().size() + parts.GetExtension().size() !=
+      parts.GetFullPath().size()) {
+    return;
+  }
   CreateShortcut(platform, modulePath, arguments, linkPath, description, workingDirectory.c_str());
 }
 

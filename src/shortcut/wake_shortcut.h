@@ -13,7 +13,8 @@ extern const Guid kIidPersistFile;
 /// Places "Wake up NAME.lnk" on the desktop, running this program with -w "NAME" in its own
 /// folder. Prints nothing and reports nothing. No shortcut is placed for a name that a Windows
 /// file name cannot hold (\ / : * ? " < > |), for a name too long for the shortcut's strings,
-/// or when the desktop folder or the program's own path cannot be had.
+/// when the desktop folder or the program's own path cannot be had, or when the program's
+/// folder is too long for the working directory.
 void PlaceWakeShortcut(Platform& platform, const char* recordName);
 
 /// Has the platform's shell-link object write a shortcut with these settings. Returns the

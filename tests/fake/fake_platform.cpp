@@ -339,6 +339,19 @@ std::string FakePlatform::ProfileValue(const std::string& file, const std::strin
   return "<missing>";
 }
 
+bool FakePlatform::BeginProfileUpdate(const char* fileName) {
+  if (Call("BeginProfileUpdate", std::string("BeginProfileUpdate ") + fileName)) return false;
+  profilesBeforeUpdate_ = profiles;
+  return true;
+}
+
+bool FakePlatform::EndProfileUpdate(bool commit) {
+  bool failed =
+      Call("EndProfileUpdate", commit ? "EndProfileUpdate commit" : "EndProfileUpdate drop");
+  if (failed || !commit) profiles = profilesBeforeUpdate_;
+  return !failed;
+}
+
 bool FakePlatform::WriteProfileValue(const char* section, const char* key, const char* value,
                                      const char* fileName) {
   if (Call("WritePrivateProfileStringA", std::string("WritePrivateProfileStringA [") + section +

@@ -98,6 +98,8 @@ class FakePlatform : public Platform {
   Status SaveToFile(InterfaceId persistFile, const std::uint16_t* fileName, bool remember) override;
   void Release(InterfaceId object) override;
 
+  bool BeginProfileUpdate(const char* fileName) override;
+  bool EndProfileUpdate(bool commit) override;
   bool WriteProfileValue(const char* section, const char* key, const char* value,
                          const char* fileName) override;
   std::uint32_t ReadProfileValue(const char* section, const char* key, const char* defaultValue,
@@ -117,6 +119,7 @@ class FakePlatform : public Platform {
   std::string addressText_;
   int tooSmallReads_ = 0;
   std::vector<std::uint8_t> reply_;
+  std::map<std::string, std::vector<Section>> profilesBeforeUpdate_;
 };
 
 /// An address in network byte order from its four numbers.

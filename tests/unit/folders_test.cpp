@@ -1,6 +1,8 @@
 // Finding the desktop folder on Linux: XDG_DESKTOP_DIR, then user-dirs.dirs, then ~/Desktop.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -78,9 +80,28 @@ TEST_F(DesktopFolderTest, XdgDesktopDirComesFirst) {
   EXPECT_EQ(Desktop(), "/elsewhere");
 }
 
-TEST_F(DesktopFolderTest, NoHomeNoDesktop) {
-  unsetenv("HOME");
-  EXPECT_EQ(Desktop(), "<none>");
+TEST_F(DesktopFolderTest, RelativeFoldersAreIgnored) {
+  setenv("XDG_DESKTOP_DIR", "desk", 1);
+  setenv("XDG_CONFIG_HOME", "conf", 1);
+  UserDirs(home_ + "/.config", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  EXPECT_EQ(Desktop(), home_ + "/Schreibtisch");
+  EXPECT_EQ(ConfigFolder(), home_ + "/.config");
+}
+
+TEST_F(DesktopFolderTest, UnsetOrEmptyHomeFallsBackToThePasswordDatabase) {
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  for (bool empty : {false, true}) {
+    if (empty) {
+      setenv("HOME", "", 1);
+    } else {
+      unsetenv("HOME");
+    }
+    EXPECT_EQ(HomeFolder(), entry->pw_dir);
+    EXPECT_EQ(Desktop(), std::string(entry->pw_dir) + "/Desktop");
+    EXPECT_EQ(ProfileFilePath("korvu.ini"),
+              std::string(entry->pw_dir) + "/.config/korvu/korvu.ini");
+  }
 }
 
 }  // namespace

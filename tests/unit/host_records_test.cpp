@@ -14,18 +14,41 @@ TEST(HostRecordsTest, SaveWritesMacMaskIpInOrder) {
   FakePlatform fake;
   EXPECT_TRUE(SaveHostRecord(fake, "kidspc", "001A2B3C4D5E", "255.255.255.0", "192.168.1.20"));
   EXPECT_EQ(fake.calls, (std::vector<std::string>{
+                            "BeginProfileUpdate korvu.ini",
                             "WritePrivateProfileStringA [kidspc] MAC=001A2B3C4D5E korvu.ini",
                             "WritePrivateProfileStringA [kidspc] MASK=255.255.255.0 korvu.ini",
-                            "WritePrivateProfileStringA [kidspc] IP=192.168.1.20 korvu.ini"}));
+                            "WritePrivateProfileStringA [kidspc] IP=192.168.1.20 korvu.ini",
+                            "EndProfileUpdate commit"}));
 }
 
-TEST(HostRecordsTest, AFailedWriteIsReportedAndTheOthersAreStillMade) {
+TEST(HostRecordsTest, AFailedWriteDropsTheWholeUpdateButTheOthersAreStillMade) {
   for (int failing = 1; failing <= 3; ++failing) {
     FakePlatform fake;
+    fake.SetProfileValue("korvu.ini", "pc", "MAC", "AABBCCDDEEFF");
     fake.Fail("WritePrivateProfileStringA", failing);
-    EXPECT_FALSE(SaveHostRecord(fake, "pc", "001A2B3C4D5E", "255.255.255.0", "10.0.0.7"));
-    EXPECT_EQ(fake.calls.size(), 3u);
+    EXPECT_FALSE(SaveHostRecord(fake, "pc", "001A2B3C4D5E", "255.255.0.0", "10.0.0.7"));
+    EXPECT_EQ(fake.calls.size(), 5u);
+    EXPECT_EQ(fake.calls.back(), "EndProfileUpdate drop");
+    EXPECT_EQ(fake.ProfileValue("korvu.ini", "pc", "MAC"), "AABBCCDDEEFF") << failing;
+    EXPECT_EQ(fake.ProfileValue("korvu.ini", "pc", "MASK"), "<missing>") << failing;
   }
+}
+
+TEST(HostRecordsTest, AFileThatCannotBeUpdatedGetsNoWriteAtAll) {
+  FakePlatform fake;
+  fake.Fail("BeginProfileUpdate");
+  EXPECT_FALSE(SaveHostRecord(fake, "pc", "001A2B3C4D5E", "255.255.255.0", "10.0.0.7"));
+  EXPECT_EQ(fake.calls, std::vector<std::string>{"BeginProfileUpdate korvu.ini"});
+  EXPECT_EQ(fake.ProfileValue("korvu.ini", "pc", "MAC"), "<missing>");
+}
+
+TEST(HostRecordsTest, AFailedRewriteLeavesTheOldRecord) {
+  FakePlatform fake;
+  fake.SetProfileValue("korvu.ini", "pc", "MAC", "AABBCCDDEEFF");
+  fake.Fail("EndProfileUpdate");
+  EXPECT_FALSE(SaveHostRecord(fake, "pc", "001A2B3C4D5E", "255.255.0.0", "10.0.0.7"));
+  EXPECT_EQ(fake.ProfileValue("korvu.ini", "pc", "MAC"), "AABBCCDDEEFF");
+  EXPECT_EQ(fake.ProfileValue("korvu.ini", "pc", "IP"), "<missing>");
 }
 
 TEST(HostRecordsTest, LineBreaksAreNeverWritten) {

@@ -1,6 +1,7 @@
 // The Linux profile file: korvu.ini in a temporary configuration folder, read and written for real.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,60 @@ TEST_F(ProfileFileTest, HomeConfigWhenXdgConfigHomeIsEmpty) {
   EXPECT_EQ(ProfileFilePath("korvu.ini"), root_ + "/.config/korvu/korvu.ini");
   EXPECT_EQ(ProfileFilePath("./here.ini"), "./here.ini");
   setenv("HOME", saved.c_str(), 1);
+}
+
+TEST_F(ProfileFileTest, AnUpdateLandsWholeOrNotAtAll) {
+  SetFile("[old]\nMAC=1\n");
+  ASSERT_TRUE(platform_.BeginProfileUpdate("korvu.ini"));
+  EXPECT_FALSE(platform_.BeginProfileUpdate("korvu.ini"));  // one at a time
+  EXPECT_TRUE(Write("new", "MAC", "2"));
+  EXPECT_TRUE(Write("new", "IP", "3"));
+  EXPECT_EQ(Read("new", "IP"), "3");  // the update reads what it wrote
+  EXPECT_EQ(File(), "[old]\nMAC=1\n");
+  EXPECT_TRUE(platform_.EndProfileUpdate(true));
+  EXPECT_EQ(File(), "[old]\nMAC=1\n[new]\nMAC=2\nIP=3\n");
+
+  ASSERT_TRUE(platform_.BeginProfileUpdate("korvu.ini"));
+  EXPECT_TRUE(Write("new", "MAC", "4"));
+  EXPECT_TRUE(platform_.EndProfileUpdate(false));
+  EXPECT_EQ(File(), "[old]\nMAC=1\n[new]\nMAC=2\nIP=3\n");
+  EXPECT_FALSE(platform_.EndProfileUpdate(true));  // none open
+}
+
+TEST_F(ProfileFileTest, ARewriteKeepsModeAndLeavesOnlyItsFixedTemporaryName) {
+  SetFile("[pc]\nMAC=1\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  std::ofstream(path_ + ".tmp") << "left by a killed save";
+  EXPECT_TRUE(Write("pc", "MAC", "2"));
+  struct stat info;
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(access((path_ + ".tmp").c_str(), F_OK), -1);
+  EXPECT_EQ(File(), "[pc]\nMAC=2\n");
+}
+
+TEST_F(ProfileFileTest, ALinkIsFollowedAndStaysALink) {
+  ASSERT_EQ(std::system(("mkdir -p '" + root_ + "/korvu' '" + root_ + "/dotfiles'").c_str()), 0);
+  std::string target = root_ + "/dotfiles/korvu.ini";
+  ASSERT_EQ(symlink("../dotfiles/korvu.ini", path_.c_str()), 0);  // dangling at first
+  EXPECT_TRUE(Write("pc", "MAC", "1"));
+  EXPECT_TRUE(Write("pc", "IP", "2"));
+  struct stat info;
+  ASSERT_EQ(lstat(path_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  std::ifstream in(target);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "[pc]\nMAC=1\nIP=2\n");
+  EXPECT_EQ(Read("pc", "IP"), "2");
+}
+
+TEST_F(ProfileFileTest, AReadOnlyFileIsRefusedEvenForRoot) {
+  SetFile("[pc]\nMAC=1\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  EXPECT_FALSE(platform_.BeginProfileUpdate("korvu.ini"));
+  EXPECT_FALSE(Write("pc", "MAC", "2"));
+  EXPECT_EQ(File(), "[pc]\nMAC=1\n");
 }
 
 TEST_F(ProfileFileTest, ConcurrentSavesKeepEveryRecord) {

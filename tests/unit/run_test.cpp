@@ -47,10 +47,12 @@ Calls Load(const std::string& name) {
 }
 
 Calls Save(const std::string& name, const std::string& mac, const std::string& mask,
-           const std::string& ip) {
-  return {"WritePrivateProfileStringA [" + name + "] MAC=" + mac + " korvu.ini",
+           const std::string& ip, const std::string& end = "commit") {
+  return {"BeginProfileUpdate korvu.ini",
+          "WritePrivateProfileStringA [" + name + "] MAC=" + mac + " korvu.ini",
           "WritePrivateProfileStringA [" + name + "] MASK=" + mask + " korvu.ini",
-          "WritePrivateProfileStringA [" + name + "] IP=" + ip + " korvu.ini"};
+          "WritePrivateProfileStringA [" + name + "] IP=" + ip + " korvu.ini",
+          "EndProfileUpdate " + end};
 }
 
 Calls Send(const std::string& broadcast) {
@@ -229,6 +231,27 @@ const RunCase kRunCases[] = {
      [](FakePlatform& f) {
        NeighbourKidspc(f);
        f.Fail("WritePrivateProfileStringA", 2);
+     },
+     "MAC Address for 10.0.0.7 : 001A2B3C4D5E\nCan not save pc in korvu.ini !\n",
+     Join({kStart,
+           {"gethostbyname kidspc"},
+           kLookupCalls,
+           Save("pc", "001A2B3C4D5E", "255.255.255.0", "10.0.0.7", "drop"),
+           kEnd})},
+    {"SaveRefusedByTheFile",
+     {"-l", "kidspc", "-s", "pc", "-i"},
+     [](FakePlatform& f) {
+       NeighbourKidspc(f);
+       f.Fail("BeginProfileUpdate");
+     },
+     "MAC Address for 10.0.0.7 : 001A2B3C4D5E\nCan not save pc in korvu.ini !\n",
+     Join(
+         {kStart, {"gethostbyname kidspc"}, kLookupCalls, {"BeginProfileUpdate korvu.ini"}, kEnd})},
+    {"SaveRewriteFails",
+     {"-l", "kidspc", "-s", "pc", "-i"},
+     [](FakePlatform& f) {
+       NeighbourKidspc(f);
+       f.Fail("EndProfileUpdate");
      },
      "MAC Address for 10.0.0.7 : 001A2B3C4D5E\nCan not save pc in korvu.ini !\n",
      Join({kStart,

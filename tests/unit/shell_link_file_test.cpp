@@ -68,10 +68,27 @@ TEST(ShellLinkFileTest, IconLocationOnlyWhenAPathIsSet) {
 }
 
 TEST(ShellLinkFileTest, Utf8BecomesUtf16) {
-  EXPECT_EQ(Utf8ToUtf16("K\xC3\xB6rvu \xE2\x82\xAC \xF0\x9F\x98\x80"),
-            u"K\u00F6rvu \u20AC \U0001F600");
-  EXPECT_EQ(Utf8ToUtf16("bad\xFF\xC3"), std::u16string(u"bad\u00FF\u00C3"));
+  std::u16string wide;
+  EXPECT_TRUE(Utf8ToUtf16("K\xC3\xB6rvu \xE2\x82\xAC \xF0\x9F\x98\x80", &wide));
+  EXPECT_EQ(wide, u"K\u00F6rvu \u20AC \U0001F600");
+  for (const char* bad : {"bad\xFF", "caf\xE9", "\xC3", "\xC0\x80", "\xED\xA0\x80"}) {
+    EXPECT_FALSE(Utf8ToUtf16(bad, &wide)) << bad;
+    EXPECT_EQ(wide, u"") << bad;
+  }
   EXPECT_EQ(Utf16ToUtf8(u"K\u00F6rvu \U0001F600"), "K\xC3\xB6rvu \xF0\x9F\x98\x80");
+}
+
+TEST(ShellLinkFileTest, LauncherTextIsUtf8WithoutControlCharacters) {
+  const std::pair<const char*, bool> cases[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC", true},
+      {"caf\xE9", false},
+      {"esc\x1B[1m", false},
+      {"del\x7F", false},
+      {"tab\t", false},
+      {"\x01", false},
+      {"it's 50% \"on\"", true},
+  };
+  for (const auto& [text, accepted] : cases) EXPECT_EQ(IsLauncherText(text), accepted) << text;
 }
 
 TEST(ShellLinkFileTest, LauncherQuotesEachArgumentWhole) {

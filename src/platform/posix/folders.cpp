@@ -1,4 +1,6 @@
-// Folders and the program's own path on Linux: the XDG desktop folder and /proc/self/exe.
+// Folders and the program's own path on Linux: home, the XDG configuration and desktop
+// folders, and /proc/self/exe.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,11 +14,15 @@ namespace korvu {
 
 namespace {
 
+/// The variable's value when it is an absolute path, as the XDG rules want; else empty.
+std::string AbsoluteFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : "";
+}
+
 /// The XDG_DESKTOP_DIR line of user-dirs.dirs: "$HOME/Path" or "/Path" between double quotes.
 bool DesktopFromUserDirs(const std::string& home, std::string* folder) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base = config != nullptr && config[0] != '\0' ? config : home + "/.config";
-  std::ifstream dirs(base + "/user-dirs.dirs");
+  std::ifstream dirs(ConfigFolder() + "/user-dirs.dirs");
   std::string line;
   while (std::getline(dirs, line)) {
     std::size_t start = line.find_first_not_of(" \t");
@@ -41,20 +47,30 @@ bool DesktopFromUserDirs(const std::string& home, std::string* folder) {
 
 }  // namespace
 
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+std::string ConfigFolder() {
+  std::string config = AbsoluteFromEnvironment("XDG_CONFIG_HOME");
+  if (!config.empty()) return config;
+  std::string home = HomeFolder();
+  return home.empty() ? "" : home + "/.config";
+}
+
 char PosixPlatform::PathSeparator() { return '/'; }
 
 bool PosixPlatform::IsLeadByte(unsigned char) { return false; }
 
 bool PosixPlatform::GetDesktopFolder(char* buffer) {
-  const char* home = std::getenv("HOME");
-  const char* desktop = std::getenv("XDG_DESKTOP_DIR");
-  std::string folder;
-  if (desktop != nullptr && desktop[0] != '\0') {
-    folder = desktop;
-  } else if (home == nullptr || home[0] == '\0') {
-    return false;
-  } else if (!DesktopFromUserDirs(home, &folder)) {
-    folder = std::string(home) + "/Desktop";
+  std::string folder = AbsoluteFromEnvironment("XDG_DESKTOP_DIR");
+  if (folder.empty()) {
+    std::string home = HomeFolder();
+    if (home.empty()) return false;
+    if (!DesktopFromUserDirs(home, &folder)) folder = home + "/Desktop";
   }
   if (folder.size() >= kMaxPath) return false;
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);

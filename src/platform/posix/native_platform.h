@@ -2,6 +2,8 @@
 // rtnetlink, and korvu.ini under the user's configuration folder.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -60,12 +62,25 @@ class PosixPlatform final : public Platform {
   Status SaveToFile(InterfaceId persistFile, const std::uint16_t* fileName, bool remember) override;
   void Release(InterfaceId object) override;
 
+  bool BeginProfileUpdate(const char* fileName) override;
+  bool EndProfileUpdate(bool commit) override;
   bool WriteProfileValue(const char* section, const char* key, const char* value,
                          const char* fileName) override;
   std::uint32_t ReadProfileValue(const char* section, const char* key, const char* defaultValue,
                                  char* buffer, std::uint32_t size, const char* fileName) override;
 
  private:
+  // The profile update that is open: the lock on the file's folder (-1 when none is open), the
+  // file with links followed, its text as edited so far, and what it was before.
+  struct ProfileUpdate {
+    int lock = -1;
+    std::string path;
+    std::string text;
+    bool exists = false;
+    struct stat old = {};
+  };
+  ProfileUpdate update_;
+
   // The shell-link objects: each interface handed out names the settings of its object.
   struct Interface {
     std::shared_ptr<ShellLinkSettings> settings;
@@ -80,8 +95,17 @@ class PosixPlatform final : public Platform {
   EchoHandle rawEchoHandle_ = kInvalidEchoHandle;
 };
 
-/// Where a profile file of that name lives: a name without a folder goes into
-/// $XDG_CONFIG_HOME/korvu (or $HOME/.config/korvu); a name with a folder stays as it is.
+/// The user's home folder: $HOME, or the password database's entry for the user when HOME is
+/// unset or empty; empty when there is neither.
+std::string HomeFolder();
+
+/// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else the
+/// home folder's .config; empty without a home.
+std::string ConfigFolder();
+
+/// Where a profile file of that name lives: a name without a folder goes into the korvu
+/// folder of the configuration folder, empty when there is none; a name with a folder stays
+/// as it is.
 std::string ProfileFilePath(const char* fileName);
 
 }  // namespace korvu

@@ -1,15 +1,15 @@
-// The profile file on Linux: korvu.ini in the user's configuration folder, read whole and
-// rewritten through a temporary file and a rename, under a lock on its folder.
+// The profile file on Linux: korvu.ini in the user's configuration folder. An update reads the
+// file once under a lock on its folder, edits it in memory and replaces it whole through a
+// temporary file and a rename, keeping its mode and owner; a link to it is followed.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/posix/native_platform.h"
 #include "platform/posix/profile_text.h"
@@ -17,6 +17,9 @@
 namespace korvu {
 
 namespace {
+
+constexpr int kMaxLinks = 40;
+constexpr char kTemporarySuffix[] = ".tmp";
 
 std::string Folder(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -34,12 +37,29 @@ bool MakeFolders(const std::string& folder) {
   return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+/// The file that path names once symbolic links are followed; it need not exist yet.
+bool FollowLinks(std::string path, std::string* target) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = path;
+      return true;
+    }
+    char link[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+    std::string next(link, static_cast<std::size_t>(length));
+    path = next[0] == '/' ? next : Folder(path) + "/" + next;
+  }
+  return false;
+}
+
 /// Reads the whole file; a missing file reads as empty. Returns false on any other error.
 bool ReadWholeFile(const std::string& path, std::string* text) {
   text->clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
-  char chunk[4096];
+  char chunk[65536];
   ssize_t got;
   while ((got = read(fd, chunk, sizeof chunk)) != 0) {
     if (got < 0) {
@@ -66,62 +86,106 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-/// Replaces the file by text so that a reader sees either the old or the new file whole.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
+/// Gives the new file the owner and group of the old one; false when that is not allowed.
+bool KeepOwner(int fd, const struct stat& old) {
+  struct stat mine;
+  if (fstat(fd, &mine) != 0) return false;
+  if (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) return true;
+  return fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+/// Replaces the file by text so that a reader sees either the old or the new file whole. The
+/// temporary file has one fixed name beside the file, so an interrupted rewrite leaves at most
+/// that one behind, and the next rewrite takes its place.
+bool ReplaceFile(const std::string& path, const std::string& text, bool exists,
+                 const struct stat& old) {
+  std::string temporary = path + kTemporarySuffix;
+  unlink(temporary.c_str());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  struct stat info;
-  mode_t mode = stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-  bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+  mode_t mode = exists ? (old.st_mode & 07777) : 0644;
+  bool written = (!exists || KeepOwner(fd, old)) && fchmod(fd, mode) == 0 && WriteAll(fd, text) &&
+                 fsync(fd) == 0;
   written = close(fd) == 0 && written;
-  if (!written || rename(name.data(), path.c_str()) != 0) {
-    unlink(name.data());
+  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
     return false;
   }
   return true;
+}
+
+/// Takes the lock on the folder that serialises every rewrite of the files in it, so that
+/// saves running at the same time each see the file the one before them left.
+int LockFolder(const std::string& folder) {
+  int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return -1;
+  while (flock(lock, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(lock);
+      return -1;
+    }
+  }
+  return lock;
+}
+
+/// A file that the profile functions would refuse to write: not a plain file, without any
+/// write bit (the read-only attribute, which holds for root too), or not writable by the user.
+bool ReadOnly(const std::string& path, const struct stat& info) {
+  return !S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
 }  // namespace
 
 std::string ProfileFilePath(const char* fileName) {
   if (std::strchr(fileName, '/') != nullptr) return fileName;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config != nullptr && config[0] != '\0') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr ? home : "") + "/.config";
+  std::string config = ConfigFolder();
+  if (config.empty()) return "";
+  return config + "/korvu/" + fileName;
+}
+
+bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
+  if (update_.lock >= 0) return false;
+  std::string path = ProfileFilePath(fileName);
+  std::string target;
+  if (path.empty() || !MakeFolders(Folder(path)) || !FollowLinks(path, &target) ||
+      !MakeFolders(Folder(target))) {
+    return false;
   }
-  return base + "/korvu/" + fileName;
+  int lock = LockFolder(Folder(target));
+  if (lock < 0) return false;
+  ProfileUpdate update;
+  update.lock = lock;
+  update.path = target;
+  update.exists = stat(target.c_str(), &update.old) == 0;
+  if ((!update.exists && errno != ENOENT) || (update.exists && ReadOnly(target, update.old)) ||
+      !ReadWholeFile(target, &update.text)) {
+    close(lock);
+    return false;
+  }
+  update_ = std::move(update);
+  return true;
+}
+
+bool PosixPlatform::EndProfileUpdate(bool commit) {
+  if (update_.lock < 0) return false;
+  bool saved = !commit || (ReplaceFile(update_.path, update_.text, update_.exists, update_.old) &&
+                           fsync(update_.lock) == 0);
+  close(update_.lock);
+  update_ = ProfileUpdate();
+  return saved;
 }
 
 bool PosixPlatform::WriteProfileValue(const char* section, const char* key, const char* value,
                                       const char* fileName) {
   if (std::strpbrk(section, "\r\n") || std::strpbrk(key, "\r\n") || std::strpbrk(value, "\r\n"))
     return false;
-  std::string path = ProfileFilePath(fileName);
-  std::string folder = Folder(path);
-  if (!MakeFolders(folder)) return false;
-
-  // The lock on the folder serialises every rewrite of the file, so that saves running at the
-  // same time each see the file the one before them left.
-  int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0) return false;
-  while (flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(lock);
-      return false;
-    }
+  if (update_.lock >= 0) {
+    update_.text = SetProfileValue(update_.text, section, key, value);
+    return true;
   }
-  std::string text;
-  bool saved = ReadWholeFile(path, &text) &&
-               ReplaceFile(path, SetProfileValue(text, section, key, value)) && fsync(lock) == 0;
-  close(lock);
-  return saved;
+  if (!BeginProfileUpdate(fileName)) return false;
+  update_.text = SetProfileValue(update_.text, section, key, value);
+  return EndProfileUpdate(true);
 }
 
 std::uint32_t PosixPlatform::ReadProfileValue(const char* section, const char* key,
@@ -129,8 +193,10 @@ std::uint32_t PosixPlatform::ReadProfileValue(const char* section, const char* k
                                               std::uint32_t size, const char* fileName) {
   if (size == 0) return 0;
   std::string text, value;
-  if (!ReadWholeFile(ProfileFilePath(fileName), &text) ||
-      !FindProfileValue(text, section, key, &value)) {
+  bool found = update_.lock >= 0 ? FindProfileValue(update_.text, section, key, &value)
+                                 : ReadWholeFile(ProfileFilePath(fileName), &text) &&
+                                       FindProfileValue(text, section, key, &value);
+  if (!found) {
     value = defaultValue != nullptr ? defaultValue : "";
     std::size_t last = value.find_last_not_of(' ');
     value.erase(last == std::string::npos ? 0 : last + 1);

@@ -92,7 +92,8 @@ Status PosixPlatform::QueryInterface(InterfaceId object, const Guid& interfaceId
 
 void PosixPlatform::ConvertToWide(const char* text, std::uint16_t* wide, int size) {
   if (size <= 0) return;
-  std::u16string units = Utf8ToUtf16(text);
+  std::u16string units;
+  if (!Utf8ToUtf16(text, &units)) units.clear();  // text of no code page: no name at all
   std::size_t length = units.size() < static_cast<std::size_t>(size)
                            ? units.size()
                            : static_cast<std::size_t>(size - 1);
@@ -113,6 +114,13 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
   launcherPath += ".desktop";
 
   const ShellLinkSettings& settings = *found->second.settings;
+  // A launcher must be valid UTF-8 without control characters, or no desktop will open it.
+  if (linkPath.empty()) return kFail;
+  const std::string* texts[] = {&linkPath, &settings.path, &settings.arguments,
+                                &settings.description, &settings.workingDirectory};
+  for (const std::string* text : texts) {
+    if (!IsLauncherText(*text)) return kFail;
+  }
   std::vector<std::uint8_t> link = ShellLinkBytes(settings);
   std::string launcher = DesktopEntryText(settings);
   if (!WriteFile(linkPath, link.data(), link.size(), 0644)) return kFail;

@@ -36,7 +36,8 @@ void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 
 /// A StringData entry: a count of UTF-16 code units, then the units, no NUL.
 void PutString(std::vector<std::uint8_t>& out, const std::string& text) {
-  std::u16string wide = Utf8ToUtf16(text);
+  std::u16string wide;
+  if (!Utf8ToUtf16(text, &wide)) wide.clear();
   if (wide.size() > 0xFFFF) wide.resize(0xFFFF);
   Put16(out, static_cast<std::uint16_t>(wide.size()));
   for (char16_t unit : wide) Put16(out, static_cast<std::uint16_t>(unit));
@@ -86,8 +87,9 @@ std::string EscapeString(const std::string& text) {
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(const std::string& text) {
-  std::u16string out;
+bool Utf8ToUtf16(const std::string& text, std::u16string* wide) {
+  std::u16string& out = *wide;
+  out.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -110,9 +112,8 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     valid = valid && code >= kSmallest[length] && code <= 0x10FFFF &&
             !(code >= 0xD800 && code <= 0xDFFF);
     if (!valid) {
-      out += static_cast<char16_t>(lead);
-      ++i;
-      continue;
+      out.clear();
+      return false;
     }
     if (code >= 0x10000) {
       code -= 0x10000;
@@ -123,7 +124,16 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     }
     i += length;
   }
-  return out;
+  return true;
+}
+
+bool IsLauncherText(const std::string& text) {
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  std::u16string wide;
+  return Utf8ToUtf16(text, &wide);
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {

@@ -31,8 +31,11 @@ std::vector<std::string> SplitArguments(const std::string& commandLine);
 /// folder, each argument quoted and escaped so that it arrives whole.
 std::string DesktopEntryText(const ShellLinkSettings& settings);
 
-/// UTF-8 text as UTF-16; a byte that is not part of a valid sequence stands for itself.
-std::u16string Utf8ToUtf16(const std::string& text);
+/// UTF-8 text as UTF-16. Returns false, with *wide empty, for text that is not valid UTF-8:
+/// no byte is guessed at, so two different texts never give the same UTF-16.
+bool Utf8ToUtf16(const std::string& text, std::u16string* wide);
+/// True for text that a launcher can hold as it is: valid UTF-8 without control characters.
+bool IsLauncherText(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 
 }  // namespace korvu

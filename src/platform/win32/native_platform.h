@@ -56,6 +56,8 @@ class Win32Platform final : public Platform {
   Status SaveToFile(InterfaceId persistFile, const std::uint16_t* fileName, bool remember) override;
   void Release(InterfaceId object) override;
 
+  bool BeginProfileUpdate(const char* fileName) override;
+  bool EndProfileUpdate(bool commit) override;
   bool WriteProfileValue(const char* section, const char* key, const char* value,
                          const char* fileName) override;
   std::uint32_t ReadProfileValue(const char* section, const char* key, const char* defaultValue,

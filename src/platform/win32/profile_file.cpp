@@ -3,6 +3,11 @@
 
 namespace korvu {
 
+// The system's functions write each value as it comes, and refuse a read-only file themselves.
+bool Win32Platform::BeginProfileUpdate(const char*) { return true; }
+
+bool Win32Platform::EndProfileUpdate(bool) { return true; }
+
 bool Win32Platform::WriteProfileValue(const char* section, const char* key, const char* value,
                                       const char* fileName) {
   return WritePrivateProfileStringA(section, key, value, fileName) != 0;
