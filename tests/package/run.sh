@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Checks the packages that scripts/package built: lintian on the .deb; the .deb installed on
+# this machine with apt (and removed again), its program run in network namespaces of the
+# test's own, its manual page and its completion; the zip's files and korvu.exe's version
+# resource.
+#   tests/package/run.sh
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../e2e/netns.sh
+. "$root/tests/e2e/netns.sh"
+version=$(sed -nE 's/^project\(korvu VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+deb=$root/build/packages/korvu_${version}_amd64.deb
+zip=$root/build/packages/korvu-${version}-win32.zip
+failures=0
+
+check() {
+  local name=$1 expected=$2 actual=$3
+  if [ "$expected" = "$actual" ]; then
+    echo "ok - package: $name"
+  else
+    echo "not ok - package: $name"
+    diff <(printf '%s' "$expected") <(printf '%s' "$actual") | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: the package checks install the .deb and need root"
+  exit 0
+fi
+work=$(mktemp -d /tmp/korvu-package.XXXXXX)
+chmod 0755 "$work"
+cleanup() {
+  netns_delete
+  dpkg -s korvu > /dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq korvu > /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- the .deb
+
+lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1
+status=$?
+check "lintian: no error, no warning" "0|$(grep -c '^I: ' "$work/lintian")" \
+  "$status|$(grep -cE '^[IWE]: ' "$work/lintian")"
+grep -E '^[IWE]: ' "$work/lintian" | sed 's/^/    /'
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt" 2>&1 ||
+  { cat "$work/apt"; echo "not ok - package: apt installs the .deb"; exit 1; }
+check "apt installs the .deb" "ii $version" "$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' korvu | tr -s ' ')"
+check "getcap shows the capability" "/usr/bin/korvu cap_net_raw=ep" "$(getcap /usr/bin/korvu)"
+check "man finds the page" /usr/share/man/man1/korvu.1.gz "$(man -w korvu)"
+check "mandoc -T lint is silent" "" "$(mandoc -T lint /usr/share/man/man1/korvu.1.gz 2>&1)"
+
+netns_create package
+ip netns exec "$WAKER" /usr/bin/korvu -? > "$work/usage"
+check "korvu -? prints the usage" "-l <ip address>|<computer name> : lookup ip address or computer name|or use the icon on the desktop if you used the option -i." \
+  "$(head -1 "$work/usage")|$(tail -1 "$work/usage")"
+# Ping sockets stay refused in the namespace ("1 0"): only the capability lets a user look up.
+out=$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+  env HOME="$work" /usr/bin/korvu -l "$WAKEE_IP")
+check "an ordinary user looks up through the capability" \
+  "MAC Address for $WAKEE_IP : $(tr -d : <<< "$WAKEE_MAC")" "$out"
+
+mkdir -p "$work/home/.config/korvu"
+printf '[kidspc]\nMAC=001A2B3C4D5E\n[Office PC]\r\nIP=10.0.0.2\n[ spaced ]\n[KIDSPC]\n' \
+  > "$work/home/.config/korvu/korvu.ini"
+complete() { env -u XDG_CONFIG_HOME HOME="$work/home" bash "$here/complete.sh" "$1"; }
+check "completion: the record names after -w, in file order, blanks quoted" \
+  '[kidspc][Office\ PC][spaced]' "$(complete 'korvu -w ')"
+check "completion: names that start with the word typed" '[Office\ PC]' "$(complete 'korvu /S O')"
+check "completion: the option letters" '[-l][-s][-w][-m][-i][-?]' "$(complete 'korvu -')"
+check "completion: nothing after -m" '[]' "$(complete 'korvu -m ')"
+
+# --- the zip
+
+unzip -q -d "$work/zip" "$zip"
+folder=$work/zip/korvu-$version-win32
+check "the zip holds korvu.exe, README.txt and LICENSE.txt" "LICENSE.txt README.txt korvu.exe" \
+  "$(ls "$folder" | sort | paste -sd ' ')"
+for text in README.txt LICENSE.txt; do
+  check "$text has CRLF line ends" "$(wc -l < "$folder/$text")" "$(grep -c $'\r$' "$folder/$text")"
+done
+/usr/bin/python3 "$here/version_resource.py" "$folder/korvu.exe" > "$work/resource"
+for field in "ProductName=korvu" "FileDescription=Wake-on-LAN for the local network" \
+  "FileVersion=$version" "ProductVersion=$version" "OriginalFilename=korvu.exe" \
+  "LegalCopyright=$(grep -m1 '^Copyright' "$root/LICENSE")" "FILEVERSION=$version.0"; do
+  check "korvu.exe's version resource: ${field%%=*}" "$field" "$(grep -xF "$field" "$work/resource")"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "package: $failures check(s) failed"
+  exit 1
+fi
+echo "package: all checks passed"
