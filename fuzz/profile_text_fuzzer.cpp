@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = input.ConsumeRemainingBytesAsString();
   if (!Usable(section, false) || !Usable(value, true)) return 0;
 
-  std::string edited = korvu::SetProfileValue(text, section, key, value);
+  std::string edited = text;
+  korvu::SetProfileValue(&edited, section, key, value);
   FUZZ_CHECK(Lookup(edited, section, key) == (Read{true, value}));
 
   // Every other section and key that could be read before reads the same.

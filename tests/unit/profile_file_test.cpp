@@ -1,4 +1,5 @@
 // The Linux profile file: korvu.ini in a temporary configuration folder, read and written for real.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -175,6 +176,44 @@ TEST_F(ProfileFileTest, AReadOnlyFileIsRefusedEvenForRoot) {
   EXPECT_FALSE(platform_.BeginProfileUpdate("korvu.ini"));
   EXPECT_FALSE(Write("pc", "MAC", "2"));
   EXPECT_EQ(File(), "[pc]\nMAC=1\n");
+}
+
+TEST_F(ProfileFileTest, ReadsOfOneRunSeeTheFileChangeBetweenThem) {
+  SetFile("[pc]\nMAC=001A2B3C4D5E\nIP=10.0.0.7\n");
+  EXPECT_EQ(Read("pc", "MAC"), "001A2B3C4D5E");
+  SetFile("[pc]\nMAC=0A0B0C0D0E0F\nIP=10.0.0.7\n");  // same size, a new modification time
+  struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), later, 0), 0);
+  EXPECT_EQ(Read("pc", "MAC"), "0A0B0C0D0E0F");
+  SetFile("[pc]\nIP=10.0.0.8\n");
+  EXPECT_EQ(Read("pc", "IP"), "10.0.0.8");
+  EXPECT_EQ(Read("pc", "MAC"), "dflt");
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  EXPECT_EQ(Read("pc", "IP"), "dflt");
+}
+
+TEST_F(ProfileFileTest, LargeFilesAreFoundAtTheirEndAndEditedInPlace) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += "[pc" + std::to_string(i) + "]\r\nMAC=AABBCCDDEEFF\r\nNOTE=x [b] y\r\n";
+  text += "; the last\r\n  [ Last ]  \r\nIP=10.0.0.9";  // no line end at all
+  SetFile(text);
+  EXPECT_EQ(Read("last", "IP"), "10.0.0.9");
+  EXPECT_EQ(Read("pc19999", "NOTE"), "x [b] y");
+  EXPECT_TRUE(Write("LAST", "MAC", "001A2B3C4D5E"));
+  EXPECT_TRUE(Write("pc0", "IP", "10.0.0.1"));
+  // Compared as a whole, without GoogleTest's diff of two large texts.
+  EXPECT_TRUE(File() == "[pc0]\r\nMAC=AABBCCDDEEFF\r\nNOTE=x [b] y\r\nIP=10.0.0.1\r\n" +
+                            text.substr(text.find("[pc1]")) + "\r\nMAC=001A2B3C4D5E\r\n");
+}
+
+TEST_F(ProfileFileTest, OnlyABracketThatBeginsALineBeginsASection) {
+  SetFile("[a]\nK=[b]\n x[c]\n[d\n\t[ e ]\r[f]g]\nK=f\n\xEF\xBB\xBF[h]\nK=h\n;[i]\n[]\nK=empty\n");
+  const std::pair<const char*, const char*> reads[] = {
+      {"a", "[b]"}, {"b", "dflt"}, {"c", "dflt"}, {"d", "dflt"}, {"e", "dflt"},
+      {"f]g", "f"}, {"h", "h"},    {"i", "dflt"}, {"", "empty"},
+  };
+  for (const auto& [section, value] : reads) EXPECT_EQ(Read(section, "K"), value) << section;
 }
 
 TEST_F(ProfileFileTest, ConcurrentSavesKeepEveryRecord) {

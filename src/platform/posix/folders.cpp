@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/posix/native_platform.h"
@@ -22,9 +21,12 @@ std::string AbsoluteFromEnvironment(const char* name) {
 
 /// The XDG_DESKTOP_DIR line of user-dirs.dirs: "$HOME/Path" or "/Path" between double quotes.
 bool DesktopFromUserDirs(const std::string& home, std::string* folder) {
-  std::ifstream dirs(ConfigFolder() + "/user-dirs.dirs");
-  std::string line;
-  while (std::getline(dirs, line)) {
+  std::string text;
+  if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", &text)) return false;
+  for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+    end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, 15, "XDG_DESKTOP_DIR") != 0) continue;
     std::size_t equals = line.find_first_not_of(" \t", start + 15);

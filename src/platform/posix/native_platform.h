@@ -81,6 +81,18 @@ class PosixPlatform final : public Platform {
   };
   ProfileUpdate update_;
 
+  // The profile file as the last read found it, kept for the reads that follow while the file
+  // on disk is still the same one (same identity, size and modification time).
+  struct ProfileRead {
+    bool valid = false;
+    std::string path;
+    struct stat file = {};
+    std::string text;
+  };
+  ProfileRead read_;
+  /// The text that reads of the profile file see, or null when there is no file to read.
+  const std::string* ProfileText(const char* fileName);
+
   // The shell-link objects: each interface handed out names the settings of its object.
   struct Interface {
     std::shared_ptr<ShellLinkSettings> settings;
@@ -102,6 +114,10 @@ std::string HomeFolder();
 /// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else the
 /// home folder's .config; empty without a home.
 std::string ConfigFolder();
+
+/// Reads the whole file into text; a missing file reads as empty. Returns false on any other
+/// error.
+bool ReadWholeFile(const std::string& path, std::string* text);
 
 /// Where a profile file of that name lives: a name without a folder goes into the korvu
 /// folder of the configuration folder, empty when there is none; a name with a folder stays

@@ -54,23 +54,29 @@ bool FollowLinks(std::string path, std::string* target) {
   return false;
 }
 
-/// Reads the whole file; a missing file reads as empty. Returns false on any other error.
-bool ReadWholeFile(const std::string& path, std::string* text) {
+/// Room left behind a file's text for the few bytes that a save adds, so that its edits
+/// need no second copy of the text.
+constexpr std::size_t kEditRoom = 4096;
+
+/// Reads the rest of an open file into text, sized from what fstat says.
+bool ReadOpenFile(int fd, const struct stat& info, std::string* text) {
   text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+  text->reserve(static_cast<std::size_t>(info.st_size) + kEditRoom);
   char chunk[65536];
   ssize_t got;
   while ((got = read(fd, chunk, sizeof chunk)) != 0) {
     if (got < 0) {
       if (errno == EINTR) continue;
-      close(fd);
       return false;
     }
     text->append(chunk, static_cast<std::size_t>(got));
   }
-  close(fd);
   return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -136,6 +142,16 @@ bool ReadOnly(const std::string& path, const struct stat& info) {
 
 }  // namespace
 
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  text->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat info;
+  bool read = fstat(fd, &info) == 0 && ReadOpenFile(fd, info, text);
+  close(fd);
+  return read;
+}
+
 std::string ProfileFilePath(const char* fileName) {
   if (std::strchr(fileName, '/') != nullptr) return fileName;
   std::string config = ConfigFolder();
@@ -180,22 +196,38 @@ bool PosixPlatform::WriteProfileValue(const char* section, const char* key, cons
   if (std::strpbrk(section, "\r\n") || std::strpbrk(key, "\r\n") || std::strpbrk(value, "\r\n"))
     return false;
   if (update_.lock >= 0) {
-    update_.text = SetProfileValue(update_.text, section, key, value);
+    SetProfileValue(&update_.text, section, key, value);
     return true;
   }
   if (!BeginProfileUpdate(fileName)) return false;
-  update_.text = SetProfileValue(update_.text, section, key, value);
+  SetProfileValue(&update_.text, section, key, value);
   return EndProfileUpdate(true);
+}
+
+const std::string* PosixPlatform::ProfileText(const char* fileName) {
+  if (update_.lock >= 0) return &update_.text;
+  // The reads of one run share one copy of the file while the file stays the same one.
+  std::string path = ProfileFilePath(fileName);
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  bool known = fstat(fd, &info) == 0;
+  if (!known || !read_.valid || read_.path != path || !SameFile(info, read_.file)) {
+    read_.valid = known && ReadOpenFile(fd, info, &read_.text);
+    read_.path = path;
+    read_.file = info;
+  }
+  close(fd);
+  return read_.valid ? &read_.text : nullptr;
 }
 
 std::uint32_t PosixPlatform::ReadProfileValue(const char* section, const char* key,
                                               const char* defaultValue, char* buffer,
                                               std::uint32_t size, const char* fileName) {
   if (size == 0) return 0;
-  std::string text, value;
-  bool found = update_.lock >= 0 ? FindProfileValue(update_.text, section, key, &value)
-                                 : ReadWholeFile(ProfileFilePath(fileName), &text) &&
-                                       FindProfileValue(text, section, key, &value);
+  std::string value;
+  const std::string* text = ProfileText(fileName);
+  bool found = text != nullptr && FindProfileValue(*text, section, key, &value);
   if (!found) {
     value = defaultValue != nullptr ? defaultValue : "";
     std::size_t last = value.find_last_not_of(' ');

@@ -1,84 +1,140 @@
 // Reading and editing the text of a profile (INI) file the way the Windows profile functions do.
+// The text is scanned where it lies: a section is found by its '[' without splitting the file
+// into lines, and an edit changes the text in place, so that a large file costs one pass.
 #include "platform/posix/profile_text.h"
 
-#include <cstddef>
-#include <vector>
+#include <cstring>
 
 namespace korvu {
 
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kMarkSize = 3;
 
-/// One line of the file: its text without the line end, and the line end itself.
+/// One line of the text: [begin, end) is its body, next the start of the line after it.
 struct Line {
-  std::string body;
-  std::string end;
+  std::size_t begin;
+  std::size_t end;
+  std::size_t next;
 };
 
-std::vector<Line> SplitLines(const std::string& text) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t stop = text.find_first_of("\r\n", start);
-    if (stop == std::string::npos) {
-      lines.push_back({text.substr(start), ""});
-      break;
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+Line LineAt(const std::string& text, std::size_t begin) {
+  std::size_t end = begin;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  std::size_t next = end;
+  if (next < text.size())
+    next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+  return {begin, end, next};
+}
+
+/// Where the line's content starts: after a byte order mark in front, if there is one.
+std::size_t ContentBegin(const std::string& text, const Line& line) {
+  bool marked = line.end - line.begin >= kMarkSize &&
+                text.compare(line.begin, kMarkSize, kByteOrderMark) == 0;
+  return marked ? line.begin + kMarkSize : line.begin;
+}
+
+/// [begin, end) less the blanks at both ends.
+void Trim(const std::string& text, std::size_t* begin, std::size_t* end) {
+  while (*begin < *end && IsBlank(text[*begin])) ++*begin;
+  while (*end > *begin && IsBlank(text[*end - 1])) --*end;
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  Trim(text, &begin, &end);
+  return text.substr(begin, end - begin);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& text, std::size_t begin, std::size_t end,
+              const std::string& name) {
+  if (end - begin != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (Lower(text[begin + i]) != Lower(name[i])) return false;
+  }
+  return true;
+}
+
+/// True for a section header; [*begin, *end) is then the name between '[' and the last ']'.
+bool IsSectionHeader(const std::string& text, const Line& line, std::size_t* begin,
+                     std::size_t* end) {
+  std::size_t first = ContentBegin(text, line), last = line.end;
+  Trim(text, &first, &last);
+  if (first == last || text[first] != '[') return false;
+  std::size_t close = last;
+  while (close > first && text[close - 1] != ']') --close;
+  if (close == first) return false;  // the only bracket is the opening one
+  *begin = first + 1;
+  *end = close - 1;
+  Trim(text, begin, end);
+  return true;
+}
+
+/// True for a key line (not a comment); the key is [*keyBegin, *keyEnd), the value
+/// [*valueBegin, *valueEnd), both without their blanks.
+bool IsKeyLine(const std::string& text, const Line& line, std::size_t* keyBegin,
+               std::size_t* keyEnd, std::size_t* valueBegin, std::size_t* valueEnd) {
+  std::size_t content = ContentBegin(text, line);
+  const void* found = std::memchr(text.data() + content, '=', line.end - content);
+  if (found == nullptr) return false;
+  std::size_t equals = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  *keyBegin = content;
+  *keyEnd = equals;
+  Trim(text, keyBegin, keyEnd);
+  if (*keyBegin == *keyEnd || text[*keyBegin] == ';' || text[*keyBegin] == '#') return false;
+  *valueBegin = equals + 1;
+  *valueEnd = line.end;
+  Trim(text, valueBegin, valueEnd);
+  return true;
+}
+
+/// The line that holds the byte at pos.
+std::size_t LineStart(const std::string& text, std::size_t pos) {
+  while (pos > 0 && text[pos - 1] != '\r' && text[pos - 1] != '\n') --pos;
+  return pos;
+}
+
+/// The next section header at or after from (a line start), or false. Only lines whose first
+/// character past blanks is '[' can be one, so the scan jumps from '[' to '['.
+bool NextHeader(const std::string& text, std::size_t from, Line* header, std::size_t* nameBegin,
+                std::size_t* nameEnd) {
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    const void* found = std::memchr(text.data() + pos, '[', text.size() - pos);
+    if (found == nullptr) return false;
+    std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    std::size_t start = LineStart(text, bracket);
+    if (start < from) start = from;  // from is a line start
+    Line line = LineAt(text, start);
+    if (IsSectionHeader(text, line, nameBegin, nameEnd)) {
+      *header = line;
+      return true;
     }
-    std::size_t endLength =
-        (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
-    lines.push_back({text.substr(start, stop - start), text.substr(stop, endLength)});
-    start = stop + endLength;
+    pos = line.next;
   }
-  return lines;
+  return false;
 }
 
-std::string Trim(const std::string& text) {
-  const char* blanks = " \t";
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+/// The first section with that name: its header line, and *last the start of the next
+/// header (or the end of the text).
+bool FindSection(const std::string& text, const std::string& section, Line* header,
+                 std::size_t* last) {
+  std::size_t begin, end;
+  std::size_t from = 0;
+  while (NextHeader(text, from, header, &begin, &end)) {
+    if (SameName(text, begin, end, section)) {
+      Line next;
+      *last = NextHeader(text, header->next, &next, &begin, &end) ? next.begin : text.size();
+      return true;
+    }
+    from = header->next;
   }
-  return true;
-}
-
-/// The line's text without a byte order mark in front (only the first line can have one).
-std::string Content(const Line& line) {
-  if (line.body.compare(0, 3, kByteOrderMark) == 0) return line.body.substr(3);
-  return line.body;
-}
-
-/// True for a section header; *name is then the text between '[' and the last ']'.
-bool IsSectionHeader(const Line& line, std::string* name) {
-  std::string content = Trim(Content(line));
-  if (content.empty() || content[0] != '[') return false;
-  std::size_t close = content.rfind(']');
-  if (close == std::string::npos) return false;
-  *name = Trim(content.substr(1, close - 1));
-  return true;
-}
-
-/// True for a key line (not a comment); *key and *value are the trimmed texts around the first
-/// '=' of the line.
-bool IsKeyLine(const Line& line, std::string* key, std::string* value) {
-  std::string content = Content(line);
-  std::size_t equals = content.find('=');
-  if (equals == std::string::npos) return false;
-  std::string name = Trim(content.substr(0, equals));
-  if (name.empty() || name[0] == ';' || name[0] == '#') return false;
-  *key = name;
-  *value = Trim(content.substr(equals + 1));
-  return true;
+  return false;
 }
 
 std::string Unquote(const std::string& value) {
@@ -88,71 +144,66 @@ std::string Unquote(const std::string& value) {
   return value;
 }
 
-/// Lines [first, last) of the first section with that name: first is its header.
-bool FindSection(const std::vector<Line>& lines, const std::string& section, std::size_t* first,
-                 std::size_t* last) {
-  std::string name;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!IsSectionHeader(lines[i], &name) || !SameName(name, section)) continue;
-    std::size_t j = i + 1;
-    while (j < lines.size() && !IsSectionHeader(lines[j], &name)) ++j;
-    *first = i;
-    *last = j;
-    return true;
-  }
-  return false;
-}
-
-std::string Join(const std::vector<Line>& lines) {
-  std::string text;
-  for (const Line& line : lines) text += line.body + line.end;
-  return text;
+/// The line end that the text uses: that of its first line, a line feed when it has none.
+std::string LineEnd(const std::string& text) {
+  Line first = LineAt(text, 0);
+  return first.end == first.next ? "\n" : text.substr(first.end, first.next - first.end);
 }
 
 }  // namespace
 
 bool FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
                       std::string* value) {
-  std::vector<Line> lines = SplitLines(text);
-  std::size_t first, last;
-  if (!FindSection(lines, Trim(section), &first, &last)) return false;
-  std::string name, found;
-  for (std::size_t i = first + 1; i < last; ++i) {
-    if (IsKeyLine(lines[i], &name, &found) && SameName(name, Trim(key))) {
-      *value = Unquote(found);
+  Line header;
+  std::size_t last;
+  if (!FindSection(text, Trimmed(section), &header, &last)) return false;
+  std::string name = Trimmed(key);
+  std::size_t keyBegin, keyEnd, valueBegin, valueEnd;
+  for (std::size_t pos = header.next; pos < last;) {
+    Line line = LineAt(text, pos);
+    if (IsKeyLine(text, line, &keyBegin, &keyEnd, &valueBegin, &valueEnd) &&
+        SameName(text, keyBegin, keyEnd, name)) {
+      *value = Unquote(text.substr(valueBegin, valueEnd - valueBegin));
       return true;
     }
+    pos = line.next;
   }
   return false;
 }
 
-std::string SetProfileValue(const std::string& text, const std::string& section,
-                            const std::string& key, const std::string& value) {
-  std::vector<Line> lines = SplitLines(text);
-  std::string newline = lines.empty() || lines[0].end.empty() ? "\n" : lines[0].end;
-  std::size_t first, last;
-  if (!FindSection(lines, Trim(section), &first, &last)) {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = newline;
-    lines.push_back({"[" + section + "]", newline});
-    lines.push_back({key + "=" + value, newline});
-    return Join(lines);
+void SetProfileValue(std::string* text, const std::string& section, const std::string& key,
+                     const std::string& value) {
+  std::string newline = LineEnd(*text);
+  Line header;
+  std::size_t last;
+  if (!FindSection(*text, Trimmed(section), &header, &last)) {
+    if (!text->empty() && text->back() != '\r' && text->back() != '\n') *text += newline;
+    *text += "[" + section + "]" + newline + key + "=" + value + newline;
+    return;
   }
-  std::string name, found;
-  std::size_t insertAt = first + 1;
-  for (std::size_t i = first + 1; i < last; ++i) {
-    if (!IsKeyLine(lines[i], &name, &found)) continue;
-    if (SameName(name, Trim(key))) {
-      std::string content = Content(lines[i]);
-      std::string prefix = lines[i].body.substr(0, lines[i].body.size() - content.size());
-      lines[i].body = prefix + name + "=" + value;
-      return Join(lines);
+  std::string name = Trimmed(key);
+  std::size_t keyBegin, keyEnd, valueBegin, valueEnd;
+  Line after = header;  // the line after which a new key goes: the section's last key line
+  for (std::size_t pos = header.next; pos < last;) {
+    Line line = LineAt(*text, pos);
+    if (IsKeyLine(*text, line, &keyBegin, &keyEnd, &valueBegin, &valueEnd)) {
+      if (SameName(*text, keyBegin, keyEnd, name)) {
+        // The key keeps its own spelling; what stood around it on the line goes.
+        std::string kept = text->substr(keyBegin, keyEnd - keyBegin);
+        std::size_t content = ContentBegin(*text, line);
+        text->replace(content, line.end - content, kept + "=" + value);
+        return;
+      }
+      after = line;
     }
-    insertAt = i + 1;
+    pos = line.next;
   }
-  if (lines[insertAt - 1].end.empty()) lines[insertAt - 1].end = newline;
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-               Line{key + "=" + value, newline});
-  return Join(lines);
+  std::string added = key + "=" + value + newline;
+  if (after.end == after.next) {
+    text->insert(after.end, newline + added);  // the text's last line, without a line end
+  } else {
+    text->insert(after.next, added);
+  }
 }
 
 }  // namespace korvu

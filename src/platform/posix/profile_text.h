@@ -11,11 +11,11 @@ namespace korvu {
 bool FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
                       std::string* value);
 
-/// Returns text with key=value set in section: a present key's line is rewritten in place with
-/// its own spelling; a new key goes after the section's last key; a new section goes at the end.
+/// Sets key=value in section of the text, in place: a present key's line is rewritten with its
+/// own spelling; a new key goes after the section's last key; a new section goes at the end.
 /// Every other line, comment, blank line and byte order mark stays as it was. New lines use the
 /// line end that the text already uses, a line feed in an empty text.
-std::string SetProfileValue(const std::string& text, const std::string& section,
-                            const std::string& key, const std::string& value);
+void SetProfileValue(std::string* text, const std::string& section, const std::string& key,
+                     const std::string& value);
 
 }  // namespace korvu
