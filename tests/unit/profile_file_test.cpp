@@ -185,9 +185,11 @@ TEST_F(ProfileFileTest, ReadsOfOneRunSeeTheFileChangeBetweenThem) {
   struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), later, 0), 0);
   EXPECT_EQ(Read("pc", "MAC"), "0A0B0C0D0E0F");
-  SetFile("[pc]\nIP=10.0.0.8\n");
+  SetFile("[pc]\nIP=10.0.0.8\n[other]\nIP=10.0.0.9\n");
   EXPECT_EQ(Read("pc", "IP"), "10.0.0.8");
+  EXPECT_EQ(Read("OTHER", "IP"), "10.0.0.9");  // another section of the same copy
   EXPECT_EQ(Read("pc", "MAC"), "dflt");
+  EXPECT_EQ(Read("none", "IP"), "dflt");
   ASSERT_EQ(unlink(path_.c_str()), 0);
   EXPECT_EQ(Read("pc", "IP"), "dflt");
 }

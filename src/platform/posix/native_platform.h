@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/profile_text.h"
 
 namespace korvu {
 
@@ -88,6 +89,11 @@ class PosixPlatform final : public Platform {
     std::string path;
     struct stat file = {};
     std::string text;
+    // The section that the last read looked for, and where it stands in the text.
+    bool sectionKnown = false;
+    std::string sectionName;
+    bool sectionFound = false;
+    ProfileSection section = {};
   };
   ProfileRead read_;
   /// The text that reads of the profile file see, or null when there is no file to read.

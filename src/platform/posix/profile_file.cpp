@@ -208,16 +208,15 @@ const std::string* PosixPlatform::ProfileText(const char* fileName) {
   if (update_.lock >= 0) return &update_.text;
   // The reads of one run share one copy of the file while the file stays the same one.
   std::string path = ProfileFilePath(fileName);
-  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat info;
-  bool known = fstat(fd, &info) == 0;
-  if (!known || !read_.valid || read_.path != path || !SameFile(info, read_.file)) {
-    read_.valid = known && ReadOpenFile(fd, info, &read_.text);
-    read_.path = path;
-    read_.file = info;
-  }
-  close(fd);
+  if (path.empty() || stat(path.c_str(), &info) != 0) return nullptr;
+  if (read_.valid && read_.path == path && SameFile(info, read_.file)) return &read_.text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  read_.sectionKnown = false;
+  read_.valid = fd >= 0 && fstat(fd, &info) == 0 && ReadOpenFile(fd, info, &read_.text);
+  read_.path = path;
+  read_.file = info;
+  if (fd >= 0) close(fd);
   return read_.valid ? &read_.text : nullptr;
 }
 
@@ -227,7 +226,18 @@ std::uint32_t PosixPlatform::ReadProfileValue(const char* section, const char* k
   if (size == 0) return 0;
   std::string value;
   const std::string* text = ProfileText(fileName);
-  bool found = text != nullptr && FindProfileValue(*text, section, key, &value);
+  bool found = false;
+  if (text == &read_.text) {
+    // The reads of one record ask for one section: it is looked for once.
+    if (!read_.sectionKnown || read_.sectionName != section) {
+      read_.sectionFound = FindProfileSection(*text, section, &read_.section);
+      read_.sectionName = section;
+      read_.sectionKnown = true;
+    }
+    found = read_.sectionFound && FindProfileValue(*text, read_.section, key, &value);
+  } else if (text != nullptr) {
+    found = FindProfileValue(*text, section, key, &value);
+  }
   if (!found) {
     value = defaultValue != nullptr ? defaultValue : "";
     std::size_t last = value.find_last_not_of(' ');

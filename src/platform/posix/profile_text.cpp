@@ -152,14 +152,26 @@ std::string LineEnd(const std::string& text) {
 
 }  // namespace
 
-bool FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
-                      std::string* value) {
+bool FindProfileSection(const std::string& text, const std::string& section,
+                        ProfileSection* found) {
   Line header;
   std::size_t last;
   if (!FindSection(text, Trimmed(section), &header, &last)) return false;
+  *found = {header.next, last};
+  return true;
+}
+
+bool FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                      std::string* value) {
+  ProfileSection found;
+  return FindProfileSection(text, section, &found) && FindProfileValue(text, found, key, value);
+}
+
+bool FindProfileValue(const std::string& text, const ProfileSection& section,
+                      const std::string& key, std::string* value) {
   std::string name = Trimmed(key);
   std::size_t keyBegin, keyEnd, valueBegin, valueEnd;
-  for (std::size_t pos = header.next; pos < last;) {
+  for (std::size_t pos = section.begin; pos < section.end;) {
     Line line = LineAt(text, pos);
     if (IsKeyLine(text, line, &keyBegin, &keyEnd, &valueBegin, &valueEnd) &&
         SameName(text, keyBegin, keyEnd, name)) {

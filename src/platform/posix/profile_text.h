@@ -1,13 +1,29 @@
 // Reading and editing the text of a profile (INI) file the way the Windows profile functions do.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace korvu {
 
-/// Finds key in section (both matched without regard to case, blanks around them ignored, the
-/// first match winning) and sets *value to its value, blanks around it and one pair of matching
-/// quotes removed. Returns false when the section or key is missing.
+/// Where a section's lines stand in the text: from the line after its header to the next
+/// header or the end of the text.
+struct ProfileSection {
+  std::size_t begin;
+  std::size_t end;
+};
+
+/// Finds the first section of that name (matched without regard to case, blanks around it
+/// ignored). Returns false when there is none.
+bool FindProfileSection(const std::string& text, const std::string& section, ProfileSection* found);
+
+/// Finds key in the section found (matched the same way, the first match winning) and sets
+/// *value to its value, blanks around it and one pair of matching quotes removed. Returns
+/// false when the key is missing.
+bool FindProfileValue(const std::string& text, const ProfileSection& section,
+                      const std::string& key, std::string* value);
+
+/// Both steps at once: false when the section or the key is missing.
 bool FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
                       std::string* value);
 
