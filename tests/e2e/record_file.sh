@@ -12,6 +12,9 @@ receiver=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=netns.sh
 . "$here/netns.sh"
+# shellcheck source=checks.sh
+TOPIC=records
+. "$here/checks.sh"
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
@@ -20,7 +23,6 @@ fi
 
 work=$(mktemp -d /tmp/korvu-records.XXXXXX)
 chmod 0755 "$work"
-failures=0
 cleanup() {
   netns_delete
   rm -rf "$work"
@@ -36,16 +38,6 @@ mkdir -p "$home/Desktop"
 chmod 0777 "$home" "$home/Desktop"
 mac=$(tr -d : <<< "$WAKEE_MAC")
 
-check() {
-  local name=$1 expected=$2 actual=$3
-  if [ "$expected" = "$actual" ]; then
-    echo "ok - records: $name"
-  else
-    echo "not ok - records: $name"
-    diff <(printf '%s' "$expected") <(printf '%s' "$actual") | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
 
 # korvu in the waker's namespace, with the test's home.
 korvu() { ip netns exec "$WAKER" env -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME="$home" "$program" "$@"; }
@@ -181,8 +173,4 @@ out=$(ip netns exec "$WAKER" env -u XDG_CONFIG_HOME HOME="$home" "$deep/k" -l "$
 check "a program folder of $(( ${#deep} + 1 )) bytes: saved, no shortcut" "$(found)|1|" \
   "$out|$(grep -acx '\[deep\]' "$records")|$(ls "$home/Desktop")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "records: $failures end-to-end check(s) failed"
-  exit 1
-fi
-echo "records: all end-to-end checks passed"
+checks_end

@@ -12,6 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=netns.sh
 . "$here/netns.sh"
+# shellcheck source=checks.sh
+TOPIC=$1
+. "$here/checks.sh"
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
@@ -20,7 +23,6 @@ fi
 
 work=$(mktemp -d /tmp/korvu-e2e.XXXXXX)
 chmod 0755 "$work"
-failures=0
 
 cleanup() {
   if [ "$mode" = wine ] && [ -n "${WAKER:-}" ]; then
@@ -56,16 +58,6 @@ fi
 korvu() { ip netns exec "$WAKER" bash -c "$(declare -f korvu_cmd); korvu_cmd \"\$@\"" korvu "$@"; }
 export home program root
 
-check() {
-  local name=$1 expected=$2 actual=$3
-  if [ "$expected" = "$actual" ]; then
-    echo "ok - $mode: $name"
-  else
-    echo "not ok - $mode: $name"
-    diff <(printf '%s' "$expected") <(printf '%s' "$actual") | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
 
 magic_bytes() {
   local mac=${1//:/} bytes=FFFFFFFFFFFF
@@ -222,8 +214,4 @@ out=$(korvu -l "$WAKEE_IP" -s 'kids/pc' -i)
 check "a name with a slash is saved but gets no shortcut" "MAC Address for $WAKEE_IP : 021A2B3C4D5E|1|" \
   "$out|$(grep -ac '^\[kids/pc\]' "$record_file")|$(ls "$home/Desktop")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$mode: $failures end-to-end check(s) failed"
-  exit 1
-fi
-echo "$mode: all end-to-end checks passed"
+checks_end

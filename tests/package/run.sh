@@ -9,21 +9,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=../e2e/netns.sh
 . "$root/tests/e2e/netns.sh"
+TOPIC=package
+. "$root/tests/e2e/checks.sh"
 version=$(sed -nE 's/^project\(korvu VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 deb=$root/build/packages/korvu_${version}_amd64.deb
 zip=$root/build/packages/korvu-${version}-win32.zip
-failures=0
 
-check() {
-  local name=$1 expected=$2 actual=$3
-  if [ "$expected" = "$actual" ]; then
-    echo "ok - package: $name"
-  else
-    echo "not ok - package: $name"
-    diff <(printf '%s' "$expected") <(printf '%s' "$actual") | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the package checks install the .deb and need root"
@@ -90,8 +81,4 @@ for field in "ProductName=korvu" "FileDescription=Wake-on-LAN for the local netw
   check "korvu.exe's version resource: ${field%%=*}" "$field" "$(grep -xF "$field" "$work/resource")"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "package: $failures check(s) failed"
-  exit 1
-fi
-echo "package: all checks passed"
+checks_end
