@@ -1,11 +1,13 @@
 // The neighbour table on Linux: the kernel's IPv4 neighbours, read by an rtnetlink dump.
-#include <libmnl/libmnl.h>
 #include <linux/neighbour.h>
+#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -30,66 +32,72 @@ std::uint32_t RowType(std::uint16_t state) {
   return kTypeInvalid;
 }
 
-int KeepAttribute(const nlattr* attribute, void* data) {
-  const nlattr** table = static_cast<const nlattr**>(data);
-  if (mnl_attr_type_valid(attribute, NDA_MAX) < 0) return MNL_CB_OK;
-  table[mnl_attr_get_type(attribute)] = attribute;
-  return MNL_CB_OK;
-}
-
-int AddRow(const nlmsghdr* message, void* data) {
-  auto* rows = static_cast<std::vector<NeighbourRow>*>(data);
-  const auto* neighbour = static_cast<const ndmsg*>(mnl_nlmsg_get_payload(message));
-  if (neighbour->ndm_family != AF_INET) return MNL_CB_OK;
-  const nlattr* attributes[NDA_MAX + 1] = {};
-  if (mnl_attr_parse(message, sizeof *neighbour, KeepAttribute, attributes) < 0)
-    return MNL_CB_ERROR;
-  if (attributes[NDA_DST] == nullptr || mnl_attr_get_payload_len(attributes[NDA_DST]) != 4)
-    return MNL_CB_OK;
-
-  NeighbourRow row{};
-  row.index = static_cast<std::uint32_t>(neighbour->ndm_ifindex);
-  std::memcpy(&row.addr, mnl_attr_get_payload(attributes[NDA_DST]), 4);
-  if (attributes[NDA_LLADDR] != nullptr) {
-    std::size_t length = std::min<std::size_t>(mnl_attr_get_payload_len(attributes[NDA_LLADDR]),
-                                               sizeof row.physAddr);
-    std::memcpy(row.physAddr, mnl_attr_get_payload(attributes[NDA_LLADDR]), length);
-    row.physAddrLen = static_cast<std::uint32_t>(length);
-  }
-  row.type = RowType(neighbour->ndm_state);
-  rows->push_back(row);
-  return MNL_CB_OK;
-}
-
-bool DumpNeighbours(std::vector<NeighbourRow>* rows) {
-  mnl_socket* netlink = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
-  if (netlink == nullptr) return false;
-  if (mnl_socket_bind(netlink, 0, MNL_SOCKET_AUTOPID) < 0) {
-    mnl_socket_close(netlink);
-    return false;
-  }
-  std::vector<char> buffer(MNL_SOCKET_BUFFER_SIZE);
-  nlmsghdr* request = mnl_nlmsg_put_header(buffer.data());
-  request->nlmsg_type = RTM_GETNEIGH;
-  request->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request->nlmsg_seq = static_cast<std::uint32_t>(time(nullptr));
-  auto* neighbour = static_cast<ndmsg*>(mnl_nlmsg_put_extra_header(request, sizeof(ndmsg)));
-  neighbour->ndm_family = AF_INET;
-  std::uint32_t sequence = request->nlmsg_seq;
-
-  bool done = mnl_socket_sendto(netlink, request, request->nlmsg_len) >= 0;
-  std::uint32_t port = mnl_socket_get_portid(netlink);
-  int result = MNL_CB_OK;
-  while (done && result > MNL_CB_STOP) {
-    ssize_t got = mnl_socket_recvfrom(netlink, buffer.data(), buffer.size());
-    if (got < 0) {
-      done = false;
-      break;
+/// One neighbour message of the dump as a row; false for a message that is no IPv4 row.
+bool RowOf(const nlmsghdr* message, NeighbourRow* row) {
+  if (message->nlmsg_len < NLMSG_LENGTH(sizeof(ndmsg))) return false;
+  const auto* neighbour = static_cast<const ndmsg*>(NLMSG_DATA(message));
+  if (neighbour->ndm_family != AF_INET) return false;
+  *row = NeighbourRow{};
+  bool hasAddress = false;
+  int left = static_cast<int>(message->nlmsg_len - NLMSG_LENGTH(sizeof(ndmsg)));
+  for (const rtattr* attribute = reinterpret_cast<const rtattr*>(
+           reinterpret_cast<const char*>(neighbour) + NLMSG_ALIGN(sizeof(ndmsg)));
+       RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
+    std::size_t length = RTA_PAYLOAD(attribute);
+    if (attribute->rta_type == NDA_DST && length == 4) {
+      std::memcpy(&row->addr, RTA_DATA(attribute), 4);
+      hasAddress = true;
+    } else if (attribute->rta_type == NDA_LLADDR) {
+      length = std::min(length, sizeof row->physAddr);
+      std::memcpy(row->physAddr, RTA_DATA(attribute), length);
+      row->physAddrLen = static_cast<std::uint32_t>(length);
     }
-    result = mnl_cb_run(buffer.data(), static_cast<std::size_t>(got), sequence, port, AddRow, rows);
   }
-  mnl_socket_close(netlink);
-  return done && result == MNL_CB_STOP;
+  row->index = static_cast<std::uint32_t>(neighbour->ndm_ifindex);
+  row->type = RowType(neighbour->ndm_state);
+  return hasAddress;
+}
+
+/// Asks the kernel for its IPv4 neighbours over rtnetlink and reads the whole dump.
+bool DumpNeighbours(std::vector<NeighbourRow>* rows) {
+  int netlink = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (netlink < 0) return false;
+  struct {
+    nlmsghdr header;
+    ndmsg neighbour;
+  } request = {};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
+  request.header.nlmsg_type = RTM_GETNEIGH;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = static_cast<std::uint32_t>(time(nullptr));
+  request.neighbour.ndm_family = AF_INET;
+  sockaddr_nl kernel = {};
+  kernel.nl_family = AF_NETLINK;
+  bool done = false, failed = sendto(netlink, &request, request.header.nlmsg_len, 0,
+                                     reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0;
+  alignas(nlmsghdr) char buffer[32768];
+  while (!done && !failed) {
+    ssize_t got = recv(netlink, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    int left = static_cast<int>(got);
+    for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
+         NLMSG_OK(message, left); message = NLMSG_NEXT(message, left)) {
+      if (message->nlmsg_seq != request.header.nlmsg_seq) continue;
+      if (message->nlmsg_type == NLMSG_DONE) {
+        done = true;
+        break;
+      }
+      if (message->nlmsg_type == NLMSG_ERROR) {
+        failed = true;
+        break;
+      }
+      NeighbourRow row;
+      if (message->nlmsg_type == RTM_NEWNEIGH && RowOf(message, &row)) rows->push_back(row);
+    }
+  }
+  close(netlink);
+  return done && !failed;
 }
 
 }  // namespace
