@@ -80,18 +80,15 @@ bool DumpNeighbours(std::vector<NeighbourRow>* rows) {
     ssize_t got = recv(netlink, buffer, sizeof buffer, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    int left = static_cast<int>(got);
-    for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
-         NLMSG_OK(message, left); message = NLMSG_NEXT(message, left)) {
+    // Each reply holds whole messages, one after the other at aligned offsets.
+    std::size_t size = static_cast<std::size_t>(got);
+    for (std::size_t offset = 0; offset + sizeof(nlmsghdr) <= size && !done && !failed;) {
+      const auto* message = reinterpret_cast<const nlmsghdr*>(buffer + offset);
+      if (message->nlmsg_len < sizeof(nlmsghdr) || message->nlmsg_len > size - offset) break;
+      offset += NLMSG_ALIGN(message->nlmsg_len);
       if (message->nlmsg_seq != request.header.nlmsg_seq) continue;
-      if (message->nlmsg_type == NLMSG_DONE) {
-        done = true;
-        break;
-      }
-      if (message->nlmsg_type == NLMSG_ERROR) {
-        failed = true;
-        break;
-      }
+      if (message->nlmsg_type == NLMSG_DONE) done = true;
+      if (message->nlmsg_type == NLMSG_ERROR) failed = true;
       NeighbourRow row;
       if (message->nlmsg_type == RTM_NEWNEIGH && RowOf(message, &row)) rows->push_back(row);
     }
