@@ -151,14 +151,19 @@ MAC Address $WAKEE_IP not found !" "$out"
 fi
 
 clear_records
-start=$(date +%s)
+start=$(date +%s%N)
 out=$(korvu -l "$SUBNET.99" -s nobody)
-took=$(( $(date +%s) - start ))
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+# The Linux program waits out its five seconds. Wine's icmp.dll, like Windows, gives up
+# sooner with "destination host unreachable" once the kernel's address resolution has
+# failed (three probes a second apart).
+least=4500
+[ "$mode" = native ] || least=2500
 check "nobody answers: nothing found, nothing saved" \
   "MAC Address for $SUBNET.99 : 
 MAC Address $SUBNET.99 not found !|no file" "$out|$([ -e "$record_file" ] && echo file || echo no file)"
-check "nobody answers: the echo waits about five seconds" yes \
-  "$([ "$took" -ge 4 ] && [ "$took" -le 60 ] && echo yes || echo "no ($took s)")"
+check "nobody answers: the echo waits for its answer, five seconds at most" yes \
+  "$([ "$took" -ge "$least" ] && [ "$took" -le 60000 ] && echo yes || echo "no ($took ms)")"
 
 printf '127.0.0.1 localhost\n%s wakee\n' "$WAKEE_IP" > "$work/hosts"
 clear_records
