@@ -23,6 +23,8 @@ fi
 
 work=$(mktemp -d /tmp/korvu-records.XXXXXX)
 chmod 0755 "$work"
+# Other users run a copy from here: the build may lie in a folder that only root can enter.
+cp "$program" "$work/korvu-for-users"
 cleanup() {
   netns_delete
   rm -rf "$work"
@@ -124,7 +126,7 @@ check "a save by root keeps the user's owner, group and mode" "65534:65534 600|w
   "$(stat -c '%u:%g %a' "$records")|$(whole_records "$records")"
 receiver_start "$receiver" "$work/report"
 out=$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
-  env -u XDG_CONFIG_HOME HOME="$home" "$program" -w byroot)
+  env -u XDG_CONFIG_HOME HOME="$home" "$work/korvu-for-users" -w byroot)
 wait "$RECEIVER_PID"
 check "the user still reads the record root saved" "Sent wakeup call to byroot..." "$out"
 chown -R 0:0 "$home/.config"
@@ -140,7 +142,7 @@ check "HOME unset: the record goes to the home of the password database" "$(foun
 [nohome]" "$out"
 ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
 out=$(cd / && ip netns exec "$WAKER" setpriv --reuid=54321 --regid=54321 --clear-groups \
-  env -u HOME -u XDG_CONFIG_HOME XDG_DESKTOP_DIR=relative "$program" -l "$WAKEE_IP" -s nohome -i)
+  env -u HOME -u XDG_CONFIG_HOME XDG_DESKTOP_DIR=relative "$work/korvu-for-users" -l "$WAKEE_IP" -s nohome -i)
 check "no home at all: the save is refused and nothing is written" "$(refused nohome)|none" \
   "$out|$(ls -d /.config/korvu relative 2> /dev/null || echo none)"
 ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"

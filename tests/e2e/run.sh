@@ -23,6 +23,8 @@ fi
 
 work=$(mktemp -d /tmp/korvu-e2e.XXXXXX)
 chmod 0755 "$work"
+# Other users run a copy from here: the build may lie in a folder that only root can enter.
+cp "$program" "$work/korvu-for-users"
 
 cleanup() {
   if [ "$mode" = wine ] && [ -n "${WAKER:-}" ]; then
@@ -140,7 +142,7 @@ if [ "$mode" = native ]; then
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
   chmod 0777 "$home"
   lookup_and_wake "ping socket, unprivileged" ip netns exec "$WAKER" \
-    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" "$program"
+    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" "$work/korvu-for-users"
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
 else
   lookup_and_wake "icmp.dll" korvu
