@@ -78,12 +78,12 @@ done
 check "after 100 killed saves every record is whole" whole "$(whole_records "$records")"
 check "after 100 killed saves the old records stand as they were" same \
   "$(cmp -s <(head -c "$(stat -c %s "$work/old")" "$records") "$work/old" && echo same || echo changed)"
-check "after 100 killed saves there is no litter" "korvu.ini" \
-  "$(ls "$config" | grep -vx korvu.ini.tmp)"
+check "after 100 killed saves there is no litter beyond the lock file" "korvu.ini|korvu.ini.lock" \
+  "$(ls "$config" | grep -vx korvu.ini.tmp | paste -sd '|')"
 saved=$(grep -c '^\[new' "$records")
 echo "    ($saved of the 100 saves, killed within the $took microseconds of one, had landed)"
 korvu -l "$WAKEE_IP" -s after > /dev/null
-check "the next save lands and clears the temporary file" "korvu.ini|whole" \
+check "the next save lands and clears the temporary file" "korvu.ini|korvu.ini.lock|whole" \
   "$(ls "$config" | paste -sd '|')|$(whole_records "$records")"
 
 # --- a full disk
@@ -97,7 +97,7 @@ out=$(ip netns exec "$WAKER" unshare --mount sh -c '
   ls "$1" | paste -sd " "' sh "$config" "$work/small" "$home" "$program" "$WAKEE_IP" 2>&1)
 check "a full disk refuses the save whole" "$(refused new)
 unchanged
-filler korvu.ini" "$out"
+filler korvu.ini korvu.ini.lock" "$out"
 
 # --- a linked file, a read-only file, a save by root into a user's file
 

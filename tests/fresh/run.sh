@@ -46,6 +46,7 @@ make_tarball() {
     return 1
   fi
   rm -f "$staging/var/cache/apt/archives/"*.deb
+  chmod 0755 "$staging"
   tar -C "$staging" -cf "$tarball.part" .
   mv "$tarball.part" "$tarball"
   rm -rf --one-file-system "$staging" "$staging.log"
@@ -68,6 +69,7 @@ trap 'exit 130' INT TERM HUP
 
 mkdir "$fresh"
 tar -C "$fresh" -xf "$tarball"
+chmod 0755 "$fresh"  # a machine's / is open to every user; mktemp made the staging folder 0700
 git clone -q --no-local "$repo" "$fresh/root/korvu"
 # The apt archives of earlier runs, so that a run downloads each package once.
 mkdir -p "$cache/archives/partial"

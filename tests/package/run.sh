@@ -34,6 +34,19 @@ trap 'exit 130' INT TERM
 
 lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1
 status=$?
+# Hardening: what hardening-check can see in the binary, and the flags it cannot see on this
+# toolchain, on every compile line of the package build.
+dpkg-deb -x "$deb" "$work/deb"
+hardening-check "$work/deb/usr/bin/korvu" > "$work/hardening" 2>&1
+check "hardening-check: PIE, stack protector, fortify, RELRO, immediate binding" \
+  "Position Independent Executable: yes|Stack protected: yes|Fortify Source functions: yes|Read-only relocations: yes|Immediate binding: yes" \
+  "$(grep -E '^ (Position|Stack protected|Fortify|Read-only|Immediate)' "$work/hardening" |
+     sed -E 's/^ //; s/[,(].*//; s/ $//' | paste -sd '|')"
+for flag in -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-clash-protection -fcf-protection=full; do
+  check "every compile line of the package has $flag" "0" \
+    "$(grep '"command"' "$root/build/package/compile_commands.json" | grep -cv -- " $flag ")"
+done
+
 check "lintian: no error, no warning" "0|$(grep -c '^I: ' "$work/lintian")" \
   "$status|$(grep -cE '^[IWE]: ' "$work/lintian")"
 grep -E '^[IWE]: ' "$work/lintian" | sed 's/^/    /'
@@ -41,7 +54,7 @@ grep -E '^[IWE]: ' "$work/lintian" | sed 's/^/    /'
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt" 2>&1 ||
   { cat "$work/apt"; echo "not ok - package: apt installs the .deb"; exit 1; }
 check "apt installs the .deb" "ii $version" "$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' korvu | tr -s ' ')"
-check "getcap shows the capability" "/usr/bin/korvu cap_net_raw=ep" "$(getcap /usr/bin/korvu)"
+check "getcap shows the capability, permitted only" "/usr/bin/korvu cap_net_raw=p" "$(getcap /usr/bin/korvu)"
 check "man finds the page" /usr/share/man/man1/korvu.1.gz "$(man -w korvu)"
 check "mandoc -T lint is silent" "" "$(mandoc -T lint /usr/share/man/man1/korvu.1.gz 2>&1)"
 
@@ -56,14 +69,19 @@ check "an ordinary user looks up through the capability" \
   "MAC Address for $WAKEE_IP : $(tr -d : <<< "$WAKEE_MAC")" "$out"
 
 mkdir -p "$work/home/.config/korvu"
-printf '[kidspc]\nMAC=001A2B3C4D5E\n[Office PC]\r\nIP=10.0.0.2\n[ spaced ]\n[KIDSPC]\n' \
+printf '[kidspc]\nMAC=001A2B3C4D5E\n[Office PC]\r\nIP=10.0.0.2\n[ spaced ]\n[KIDSPC]\n[*]\n' \
   > "$work/home/.config/korvu/korvu.ini"
-complete() { env -u XDG_CONFIG_HOME HOME="$work/home" bash "$here/complete.sh" "$1"; }
-check "completion: the record names after -w, in file order, blanks quoted" \
-  '[kidspc][Office\ PC][spaced]' "$(complete 'korvu -w ')"
+# Run where files lie about, so that a name like [*] would show them if it were expanded.
+complete() { (cd "$work/home" && env -u XDG_CONFIG_HOME HOME="$work/home" bash "$here/complete.sh" "$1"); }
+check "completion: the record names after -w, in file order, blanks quoted, none expanded" \
+  '[kidspc][Office\ PC][spaced][\*]' "$(complete 'korvu -w ')"
 check "completion: names that start with the word typed" '[Office\ PC]' "$(complete 'korvu /S O')"
 check "completion: the option letters" '[-l][-s][-w][-m][-i][-?]' "$(complete 'korvu -')"
 check "completion: nothing after -m" '[]' "$(complete 'korvu -m ')"
+rm "$work/home/.config/korvu/korvu.ini"
+mkfifo "$work/home/.config/korvu/korvu.ini"
+check "completion: a FIFO in place of the file offers nothing and does not hang" '[]' \
+  "$(work=$work here=$here timeout 10 bash -c "$(declare -f complete); complete 'korvu -w '")"
 
 # --- the zip
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/native.h"
+#include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
 
 namespace korvu {
@@ -13,7 +14,10 @@ void PosixPlatform::Print(const char* text) {
   std::fflush(stdout);
 }
 
+PosixPlatform::PosixPlatform() { LowerCapabilities(); }
+
 void PosixPlatform::Sleep(std::uint32_t milliseconds) {
+  DropCapabilities();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

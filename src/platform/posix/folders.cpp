@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
 
 namespace korvu {
@@ -68,6 +69,7 @@ char PosixPlatform::PathSeparator() { return '/'; }
 bool PosixPlatform::IsLeadByte(unsigned char) { return false; }
 
 bool PosixPlatform::GetDesktopFolder(char* buffer) {
+  DropCapabilities();
   std::string folder = AbsoluteFromEnvironment("XDG_DESKTOP_DIR");
   if (folder.empty()) {
     std::string home = HomeFolder();

@@ -1,5 +1,5 @@
 // The echo facility on Linux: an unprivileged ping socket where net.ipv4.ping_group_range
-// allows it, else a raw ICMP socket (needs CAP_NET_RAW).
+// allows it, else a raw ICMP socket (needs CAP_NET_RAW, raised only to open it).
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
 
 namespace korvu {
@@ -61,8 +62,13 @@ bool PosixPlatform::FindEchoFunction(const char*) { return true; }
 
 EchoHandle PosixPlatform::OpenEchoHandle() {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-  if (fd >= 0) return fd;
-  fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd >= 0) {
+    DropCapabilities();
+    return fd;
+  }
+  // The capability is held for this one call and then given up for good, as ping does.
+  if (RaiseNetRaw()) fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  DropCapabilities();
   if (fd < 0) return kInvalidEchoHandle;
   icmp_filter filter{};
   filter.data = ~(1U << ICMP_ECHOREPLY);

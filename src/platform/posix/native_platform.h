@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/file_identity.h"
 #include "platform/posix/profile_text.h"
 
 namespace korvu {
@@ -17,6 +18,10 @@ struct ShellLinkSettings;
 
 class PosixPlatform final : public Platform {
  public:
+  /// Lowers the capabilities the file may carry: none is effective until a raw echo socket is
+  /// opened, and every operation of the steps after a lookup gives up the rest for good.
+  PosixPlatform();
+
   void Print(const char* text) override;
   void Sleep(std::uint32_t milliseconds) override;
 
@@ -71,10 +76,11 @@ class PosixPlatform final : public Platform {
                                  char* buffer, std::uint32_t size, const char* fileName) override;
 
  private:
-  // The profile update that is open: the lock on the file's folder (-1 when none is open), the
+  // The profile update that is open: the lock file (-1 when none is open), whom it acts as, the
   // file with links followed, its text as edited so far, and what it was before.
   struct ProfileUpdate {
     int lock = -1;
+    FileIdentity identity;
     std::string path;
     std::string text;
     bool exists = false;
@@ -121,8 +127,12 @@ std::string HomeFolder();
 /// home folder's .config; empty without a home.
 std::string ConfigFolder();
 
-/// Reads the whole file into text; a missing file reads as empty. Returns false on any other
-/// error.
+/// The largest file korvu reads: far above any real record file (100,000 records take 6.6 MB).
+constexpr long long kMaxFileSize = 64LL * 1024 * 1024;
+
+/// Reads the whole file into text; a missing file, and anything that is not a plain file (a
+/// FIFO, a device, a folder), reads as empty without being waited on. Returns false on any
+/// other error and for a file larger than kMaxFileSize.
 bool ReadWholeFile(const std::string& path, std::string* text);
 
 /// Where a profile file of that name lives: a name without a folder goes into the korvu

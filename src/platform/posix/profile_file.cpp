@@ -1,6 +1,7 @@
 // The profile file on Linux: korvu.ini in the user's configuration folder. An update reads the
-// file once under a lock on its folder, edits it in memory and replaces it whole through a
-// temporary file and a rename, keeping its mode and owner; a link to it is followed.
+// file once under a lock file beside it, edits it in memory and replaces it whole through a
+// temporary file and a rename, keeping its mode and owner; a link to it is followed. Root
+// does all of it as the folder's owner; only plain files of a bounded size are read.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/profile_text.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int kMaxLinks = 40;
 constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kLockSuffix[] = ".lock";
 
 std::string Folder(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -34,7 +37,7 @@ bool MakeFolders(const std::string& folder) {
   if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   std::string parent = Folder(folder);
   if (parent != folder && !MakeFolders(parent)) return false;
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
 /// The file that path names once symbolic links are followed; it need not exist yet.
@@ -58,20 +61,42 @@ bool FollowLinks(std::string path, std::string* target) {
 /// need no second copy of the text.
 constexpr std::size_t kEditRoom = 4096;
 
-/// Reads the rest of an open file into text, sized from what fstat says.
+/// Reads the rest of an open plain file into text, sized from what fstat says; false for a
+/// file larger than kMaxFileSize, or one that grows past it while it is read.
 bool ReadOpenFile(int fd, const struct stat& info, std::string* text) {
   text->clear();
+  if (!S_ISREG(info.st_mode) || info.st_size < 0 || info.st_size > kMaxFileSize) return false;
   text->reserve(static_cast<std::size_t>(info.st_size) + kEditRoom);
-  char chunk[65536];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) != 0) {
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text->append(chunk, static_cast<std::size_t>(got));
+  constexpr std::size_t kChunk = 65536;
+  for (;;) {
+    std::size_t had = text->size();
+    if (had > static_cast<std::size_t>(kMaxFileSize)) return false;
+    text->resize(had + kChunk);
+    ssize_t got = read(fd, &(*text)[had], kChunk);
+    text->resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got == 0) return true;
+    if (got < 0 && errno != EINTR) return false;
   }
-  return true;
+}
+
+/// Opens a file for reading without waiting on a FIFO or a device, and keeps it only when it
+/// is a plain file; info then says what fstat said. -1 with errno ENOENT when there is no
+/// such file; any other file reads as a missing one (errno ENOENT too).
+int OpenPlainFile(const std::string& path, struct stat* info) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+    close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  return fd;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -109,7 +134,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, bool exists,
   unlink(temporary.c_str());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  mode_t mode = exists ? (old.st_mode & 07777) : 0644;
+  mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
   bool written = (!exists || KeepOwner(fd, old)) && fchmod(fd, mode) == 0 && WriteAll(fd, text) &&
                  fsync(fd) == 0;
   written = close(fd) == 0 && written;
@@ -120,11 +145,19 @@ bool ReplaceFile(const std::string& path, const std::string& text, bool exists,
   return true;
 }
 
-/// Takes the lock on the folder that serialises every rewrite of the files in it, so that
-/// saves running at the same time each see the file the one before them left.
-int LockFolder(const std::string& folder) {
-  int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+/// Takes the lock that serialises every rewrite of the file, so that saves running at the
+/// same time each see the file the one before them left: a lock file beside it that only its
+/// owner can open (mode 0600), so no other user can hold it.
+int LockFile(const std::string& path) {
+  std::string name = path + kLockSuffix;
+  int lock = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  0600);
   if (lock < 0) return -1;
+  struct stat info;
+  if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(lock);
+    return -1;
+  }
   while (flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {
       close(lock);
@@ -137,17 +170,27 @@ int LockFolder(const std::string& folder) {
 /// A file that the profile functions would refuse to write: not a plain file, without any
 /// write bit (the read-only attribute, which holds for root too), or not writable by the user.
 bool ReadOnly(const std::string& path, const struct stat& info) {
-  return !S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+  return !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize || (info.st_mode & 0222) == 0 ||
+         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+/// Makes the folder's data and the rename in it last.
+bool SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
 }
 
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
   text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
   struct stat info;
-  bool read = fstat(fd, &info) == 0 && ReadOpenFile(fd, info, text);
+  int fd = OpenPlainFile(path, &info);
+  if (fd < 0) return errno == ENOENT;
+  bool read = ReadOpenFile(fd, info, text);
   close(fd);
   return read;
 }
@@ -160,16 +203,23 @@ std::string ProfileFilePath(const char* fileName) {
 }
 
 bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
+  DropCapabilities();
   if (update_.lock >= 0) return false;
   std::string path = ProfileFilePath(fileName);
+  if (path.empty()) return false;
+  ProfileUpdate update;
+  update.identity = FolderIdentity(Folder(path));
+  ActingAs owner(update.identity);
   std::string target;
-  if (path.empty() || !MakeFolders(Folder(path)) || !FollowLinks(path, &target) ||
+  if (!owner.Ok() || !MakeFolders(Folder(path)) || !FollowLinks(path, &target) ||
       !MakeFolders(Folder(target))) {
     return false;
   }
-  int lock = LockFolder(Folder(target));
+  // Nothing is made beside a device, a FIFO or a folder that stands at the name.
+  struct stat before;
+  if (stat(target.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
+  int lock = LockFile(target);
   if (lock < 0) return false;
-  ProfileUpdate update;
   update.lock = lock;
   update.path = target;
   update.exists = stat(target.c_str(), &update.old) == 0;
@@ -184,8 +234,12 @@ bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
 
 bool PosixPlatform::EndProfileUpdate(bool commit) {
   if (update_.lock < 0) return false;
-  bool saved = !commit || (ReplaceFile(update_.path, update_.text, update_.exists, update_.old) &&
-                           fsync(update_.lock) == 0);
+  bool saved = true;
+  if (commit) {
+    ActingAs owner(update_.identity);
+    saved = owner.Ok() && ReplaceFile(update_.path, update_.text, update_.exists, update_.old) &&
+            SyncFolder(Folder(update_.path));
+  }
   close(update_.lock);
   update_ = ProfileUpdate();
   return saved;
@@ -207,13 +261,14 @@ bool PosixPlatform::WriteProfileValue(const char* section, const char* key, cons
 const std::string* PosixPlatform::ProfileText(const char* fileName) {
   if (update_.lock >= 0) return &update_.text;
   // The reads of one run share one copy of the file while the file stays the same one.
+  DropCapabilities();
   std::string path = ProfileFilePath(fileName);
   struct stat info;
   if (path.empty() || stat(path.c_str(), &info) != 0) return nullptr;
   if (read_.valid && read_.path == path && SameFile(info, read_.file)) return &read_.text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenPlainFile(path, &info);
   read_.sectionKnown = false;
-  read_.valid = fd >= 0 && fstat(fd, &info) == 0 && ReadOpenFile(fd, info, &read_.text);
+  read_.valid = fd >= 0 && ReadOpenFile(fd, info, &read_.text);
   read_.path = path;
   read_.file = info;
   if (fd >= 0) close(fd);

@@ -1,5 +1,7 @@
 // The shell-link object on Linux: korvu's own, which saves a .lnk file and a .desktop
-// launcher beside it.
+// launcher beside it. Each file is written to a new temporary file and renamed into place, so
+// whatever stood at the name (a link, a FIFO) is replaced, never written through; root writes
+// them as the desktop folder's owner.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/capabilities.h"
+#include "platform/posix/file_identity.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/shell_link_file.h"
 
@@ -27,21 +31,31 @@ bool IsComGuid(const Guid& guid, std::uint32_t data1) {
          std::memcmp(guid.data4, kTail, 8) == 0;
 }
 
+/// Writes a new file of that mode (less the umask) beside the name, then renames it into
+/// place. The temporary file has one fixed name, so an interrupted write leaves at most that.
 bool WriteFile(const std::string& path, const void* data, std::size_t size, mode_t mode) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  std::string temporary = path + ".tmp";
+  unlink(temporary.c_str());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
-  bool ok = fchmod(fd, mode) == 0;
+  bool ok = true;
   while (ok && done < size) {
     ssize_t put = write(fd, bytes + done, size - done);
     if (put < 0 && errno == EINTR) continue;
     ok = put > 0;
     if (ok) done += static_cast<std::size_t>(put);
   }
-  ok = close(fd) == 0 && ok;
-  if (!ok) unlink(path.c_str());
+  ok = close(fd) == 0 && ok && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
   return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -123,8 +137,10 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
   }
   std::vector<std::uint8_t> link = ShellLinkBytes(settings);
   std::string launcher = DesktopEntryText(settings);
-  if (!WriteFile(linkPath, link.data(), link.size(), 0644)) return kFail;
-  if (!WriteFile(launcherPath, launcher.data(), launcher.size(), 0755)) return kFail;
+  ActingAs owner(FolderIdentity(FolderOf(linkPath)));
+  if (!owner.Ok()) return kFail;
+  if (!WriteFile(linkPath, link.data(), link.size(), 0666)) return kFail;
+  if (!WriteFile(launcherPath, launcher.data(), launcher.size(), 0777)) return kFail;
   return kOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
 
 namespace korvu {
@@ -37,6 +38,7 @@ const char* PosixPlatform::FormatAddress(std::uint32_t address) {
 }
 
 SocketId PosixPlatform::OpenDatagramSocket() {
+  DropCapabilities();
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   return fd < 0 ? kInvalidSocket : fd;
 }
