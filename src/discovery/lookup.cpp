@@ -91,7 +91,12 @@ int TableStage(Platform& platform, std::uint32_t target, char* macText) {
     return 0;
   }
   std::vector<std::uint32_t> buffer;
-  if (ReadWholeTable(platform, &buffer) != kTableNoError) {
+  std::uint32_t result = ReadWholeTable(platform, &buffer);
+  if (result != kTableNoError) {
+    // An empty or ever-growing table finds nothing; a table that could not be read says so,
+    // so that it never looks like an empty one.
+    if (result != kTableNoData && result != kTableBufferTooSmall)
+      platform.Print("Can not read the neighbour table\n");
     platform.FreeTableLibrary();
     return 0;
   }

@@ -20,6 +20,10 @@ constexpr std::uint32_t kAddressNone = 0xFFFFFFFFu;
 /// Results of ReadNeighbourTable.
 constexpr std::uint32_t kTableNoError = 0;
 constexpr std::uint32_t kTableBufferTooSmall = 122;
+/// An empty table, as Windows answers it.
+constexpr std::uint32_t kTableNoData = 232;
+/// The system could not give its table.
+constexpr std::uint32_t kTableUnavailable = 31;
 
 /// One row of the neighbour table, laid out as the system's MIB_IPNETROW (24 bytes).
 struct NeighbourRow {
@@ -118,7 +122,8 @@ class Platform {
   virtual bool FindTableFunction(const char* name) = 0;
   /// Fills buffer with the IPv4 neighbour table: a 32-bit row count, then the rows in the
   /// system's order. Returns kTableNoError; kTableBufferTooSmall with *size set to the size
-  /// needed; any other value when no table is available.
+  /// needed; kTableNoData for an empty table; any other value (kTableUnavailable) when the
+  /// table could not be read.
   virtual std::uint32_t ReadNeighbourTable(void* buffer, std::uint32_t* size, bool sorted) = 0;
   /// Releases the table facility.
   virtual void FreeTableLibrary() = 0;

@@ -163,6 +163,28 @@ TEST(LookupTest, TableThatKeepsGrowingGivesUp) {
   EXPECT_EQ(fake.output, "");
 }
 
+TEST(LookupTest, TableThatCannotBeReadSaysSo) {
+  const struct {
+    std::uint32_t result;
+    const char* output;
+  } cases[] = {
+      {kTableNoData, ""},
+      {kTableUnavailable, "Can not read the neighbour table\n"},
+      {50, "Can not read the neighbour table\n"},  // ERROR_NOT_SUPPORTED
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    fake.neighbours.push_back(Row(Address(10, 0, 0, 7), {0, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+    fake.tableResult = c.result;
+    char host[20] = "10.0.0.7";
+    char mac[20] = {};
+    EXPECT_EQ(LookupMacAddress(fake, host, mac), 0) << c.result;
+    EXPECT_STREQ(mac, "") << c.result;
+    EXPECT_EQ(fake.output, c.output) << c.result;
+    EXPECT_EQ(fake.calls.back(), "FreeLibrary Iphlpapi.dll") << c.result;
+  }
+}
+
 struct HostCase {
   const char* typed;
   const char* after;

@@ -17,8 +17,6 @@ namespace korvu {
 
 namespace {
 
-constexpr std::uint32_t kTableUnavailable = 31;
-
 // Row types as the Windows table names them.
 constexpr std::uint32_t kTypeOther = 1;
 constexpr std::uint32_t kTypeInvalid = 2;
@@ -71,10 +69,9 @@ bool DumpNeighbours(std::vector<NeighbourRow>* rows) {
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.header.nlmsg_seq = static_cast<std::uint32_t>(time(nullptr));
   request.neighbour.ndm_family = AF_INET;
-  sockaddr_nl kernel = {};
-  kernel.nl_family = AF_NETLINK;
-  bool done = false, failed = sendto(netlink, &request, request.header.nlmsg_len, 0,
-                                     reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0;
+  // No destination: a netlink socket sends to the kernel by default. (An explicit sockaddr_nl
+  // is what qemu's user-mode emulator refuses, with EOPNOTSUPP.)
+  bool done = false, failed = send(netlink, &request, request.header.nlmsg_len, 0) < 0;
   alignas(nlmsghdr) char buffer[32768];
   while (!done && !failed) {
     ssize_t got = recv(netlink, buffer, sizeof buffer, 0);
