@@ -23,7 +23,8 @@ fi
 
 work=$(mktemp -d /tmp/korvu-records.XXXXXX)
 chmod 0755 "$work"
-# Other users run a copy from here: the build may lie in a folder that only root can enter.
+# Other users, and runs that hide root's home, run a copy from here: the build may lie in a
+# folder that only root can enter, such as /root.
 cp "$program" "$work/korvu-for-users"
 cleanup() {
   netns_delete
@@ -137,7 +138,7 @@ out=$(ip netns exec "$WAKER" unshare --mount sh -c '
   home=$(getent passwd 0 | cut -d: -f6)
   mount -t tmpfs tmpfs "$home" &&
   env -u HOME -u XDG_CONFIG_HOME "$1" -l "$2" -s nohome &&
-  head -1 "$home/.config/korvu/korvu.ini"' sh "$program" "$WAKEE_IP" 2>&1)
+  head -1 "$home/.config/korvu/korvu.ini"' sh "$work/korvu-for-users" "$WAKEE_IP" 2>&1)
 check "HOME unset: the record goes to the home of the password database" "$(found)
 [nohome]" "$out"
 ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"

@@ -3,9 +3,12 @@
 # and removes: a waker that runs korvu and a wakee that receives the wake-up datagram.
 #   tests/e2e/run.sh native build/native/korvu build/native/wake_receiver
 #   tests/e2e/run.sh wine build/win32/korvu.exe build/native/wake_receiver
+#   tests/e2e/run.sh arm64 korvu-of-the-arm64-package build/native/wake_receiver   (under qemu)
 set -uo pipefail
 
 mode=$1
+# An ARM build runs as the native one does, through qemu's handler (scripts/qemu-setup).
+case $mode in arm64 | armhf) mode=native ;; esac
 program=$(realpath "$2")
 receiver=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the packages that scripts/package built: lintian on the .deb; the .deb installed on
-# this machine with apt (and removed again), its program run in network namespaces of the
-# test's own, its manual page and its completion; the zip's files and korvu.exe's version
+# Checks the packages that scripts/package built: lintian on the source package and every
+# .deb, the hardening of the programs; the amd64 .deb installed on this machine with apt (and
+# removed again), its program run in network namespaces of the test's own, its manual page and
+# its completion; the zip's files, its README for Windows users and korvu.exe's version
 # resource.
 #   tests/package/run.sh
 set -uo pipefail
@@ -11,9 +12,11 @@ root=$(cd "$here/../.." && pwd)
 . "$root/tests/e2e/netns.sh"
 TOPIC=package
 . "$root/tests/e2e/checks.sh"
-version=$(sed -nE 's/^project\(korvu VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
-deb=$root/build/packages/korvu_${version}_amd64.deb
-zip=$root/build/packages/korvu-${version}-win32.zip
+debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -SVersion)
+version=${debian_version%-*}
+packages=$root/build/packages
+deb=$packages/korvu_${debian_version}_amd64.deb
+zip=$packages/korvu-${version}-win32.zip
 
 
 if [ "$(id -u)" != 0 ]; then
@@ -30,30 +33,39 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# --- the .deb
+# --- lintian and hardening
 
-lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1
+# The tags kept are the ones README names, each with its reason.
+kept="I: korvu source: debian-watch-file-is-missing
+P: korvu source: no-homepage-field"
+lintian -I --pedantic --fail-on error,warning "$packages/korvu_$debian_version.dsc" \
+  "$packages/korvu_${debian_version}"_{amd64,arm64,armhf}.deb > "$work/lintian" 2>&1
 status=$?
-# Hardening: what hardening-check can see in the binary, and the flags it cannot see on this
-# toolchain, on every compile line of the package build.
+check "lintian -I --pedantic on the .dsc and the three .debs: no error, no warning, only the tags README names" \
+  "0|$kept" "$status|$(grep -E '^[A-Z]: ' "$work/lintian" | sort -u)"
+
 dpkg-deb -x "$deb" "$work/deb"
 hardening-check "$work/deb/usr/bin/korvu" > "$work/hardening" 2>&1
 check "hardening-check: PIE, stack protector, fortify, RELRO, immediate binding" \
   "Position Independent Executable: yes|Stack protected: yes|Fortify Source functions: yes|Read-only relocations: yes|Immediate binding: yes" \
   "$(grep -E '^ (Position|Stack protected|Fortify|Read-only|Immediate)' "$work/hardening" |
      sed -E 's/^ //; s/[,(].*//; s/ $//' | paste -sd '|')"
-for flag in -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-clash-protection -fcf-protection=full; do
-  check "every compile line of the package has $flag" "0" \
-    "$(grep '"command"' "$root/build/package/compile_commands.json" | grep -cv -- " $flag ")"
+# What hardening-check cannot see on this toolchain, on every compile line of each build.
+for arch in amd64 arm64 armhf; do
+  flags=(-D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-clash-protection)
+  [ "$arch" = amd64 ] && flags+=(-fcf-protection=full)
+  grep -E '(c\+\+|g\+\+) .* -c ' "$root/build/debian/$arch.log" > "$work/compiles"
+  for flag in "${flags[@]}"; do
+    check "$arch: all $(wc -l < "$work/compiles") compile lines have $flag" "0" \
+      "$(grep -cv -- " $flag " "$work/compiles")"
+  done
 done
 
-check "lintian: no error, no warning" "0|$(grep -c '^I: ' "$work/lintian")" \
-  "$status|$(grep -cE '^[IWE]: ' "$work/lintian")"
-grep -E '^[IWE]: ' "$work/lintian" | sed 's/^/    /'
+# --- the amd64 package installed here
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt" 2>&1 ||
   { cat "$work/apt"; echo "not ok - package: apt installs the .deb"; exit 1; }
-check "apt installs the .deb" "ii $version" "$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' korvu | tr -s ' ')"
+check "apt installs the .deb" "ii $debian_version" "$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' korvu | tr -s ' ')"
 check "getcap shows the capability, permitted only" "/usr/bin/korvu cap_net_raw=p" "$(getcap /usr/bin/korvu)"
 check "man finds the page" /usr/share/man/man1/korvu.1.gz "$(man -w korvu)"
 check "mandoc -T lint is silent" "" "$(mandoc -T lint /usr/share/man/man1/korvu.1.gz 2>&1)"
@@ -92,6 +104,13 @@ check "the zip holds korvu.exe, README.txt and LICENSE.txt" "LICENSE.txt README.
 for text in README.txt LICENSE.txt; do
   check "$text has CRLF line ends" "$(wc -l < "$folder/$text")" "$(grep -c $'\r$' "$folder/$text")"
 done
+check "README.txt is written for Windows users: korvu.exe, the VirtualStore folder, no DLL" \
+  "korvu.exe -l kidspc -s kidspc -i|VirtualStore|no DLL|$version" \
+  "$(grep -o 'korvu.exe -l kidspc -s kidspc -i' "$folder/README.txt" | head -1)|$(
+     grep -o 'VirtualStore' "$folder/README.txt" | head -1)|$(grep -o 'no DLL' "$folder/README.txt" | head -1)|$(
+     grep -o "$version" "$folder/README.txt" | head -1)"
+check "README.txt says nothing of scripts, sudo or Debian" "" \
+  "$(grep -inE 'scripts|sudo|debian|apt ' "$folder/README.txt")"
 /usr/bin/python3 "$here/version_resource.py" "$folder/korvu.exe" > "$work/resource"
 for field in "ProductName=korvu" "FileDescription=Wake-on-LAN for the local network" \
   "FileVersion=$version" "ProductVersion=$version" "OriginalFilename=korvu.exe" \

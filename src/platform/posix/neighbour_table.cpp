@@ -1,4 +1,5 @@
-// The neighbour table on Linux: the kernel's IPv4 neighbours, read by an rtnetlink dump.
+// The neighbour table on Linux: the kernel's IPv4 neighbours, read by an rtnetlink dump, or
+// from /proc/net/arp where the dump is refused.
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/native_platform.h"
+#include "platform/posix/proc_arp.h"
 
 namespace korvu {
 
@@ -69,8 +71,7 @@ bool DumpNeighbours(std::vector<NeighbourRow>* rows) {
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.header.nlmsg_seq = static_cast<std::uint32_t>(time(nullptr));
   request.neighbour.ndm_family = AF_INET;
-  // No destination: a netlink socket sends to the kernel by default. (An explicit sockaddr_nl
-  // is what qemu's user-mode emulator refuses, with EOPNOTSUPP.)
+  // No destination: a netlink socket sends to the kernel by default.
   bool done = false, failed = send(netlink, &request, request.header.nlmsg_len, 0) < 0;
   alignas(nlmsghdr) char buffer[32768];
   while (!done && !failed) {
@@ -102,7 +103,14 @@ bool PosixPlatform::FindTableFunction(const char*) { return true; }
 
 std::uint32_t PosixPlatform::ReadNeighbourTable(void* buffer, std::uint32_t* size, bool sorted) {
   std::vector<NeighbourRow> rows;
-  if (!DumpNeighbours(&rows)) return kTableUnavailable;
+  if (!DumpNeighbours(&rows)) {
+    // qemu's user-mode emulator carries no neighbour request over rtnetlink (EOPNOTSUPP); the
+    // kernel prints the same table under /proc.
+    std::string text;
+    rows.clear();
+    if (!ReadWholeFile("/proc/net/arp", &text) || text.empty()) return kTableUnavailable;
+    ParseProcArp(text, &rows);
+  }
   if (sorted) {
     std::sort(rows.begin(), rows.end(),
               [](const NeighbourRow& a, const NeighbourRow& b) { return a.addr < b.addr; });
