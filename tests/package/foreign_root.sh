@@ -32,18 +32,19 @@ debian_root_unpack "$arch" "$machine" || { echo "not ok - $TOPIC: no $arch root"
 cp "$root/build/packages/$deb" "$machine/tmp/"
 
 unshare --mount --propagation private bash -c '
+  machine=$2 deb=$3 log=$4/apt.log
   . "$1/tests/fresh/debian_root.sh"
-  trap "debian_root_unmount $2" EXIT
-  debian_root_mount "$2" || exit 1
-  in_root() { chroot "$2" env DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+  trap "debian_root_unmount $machine" EXIT
+  debian_root_mount "$machine" || exit 1
+  in_root() { chroot "$machine" env DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
   in_root apt-get update -qq > /dev/null &&
-    in_root apt-get install -y -qq --no-install-recommends "/tmp/$3" > /tmp/korvu-foreign-apt.log 2>&1 ||
-    { tail -20 /tmp/korvu-foreign-apt.log; exit 1; }
+    in_root apt-get install -y -qq --no-install-recommends "/tmp/$deb" > "$log" 2>&1 ||
+    { tail -20 "$log"; exit 1; }
   echo "architecture $(in_root dpkg --print-architecture)"
   echo "installed $(in_root dpkg-query -W -f="\${db:Status-Abbrev}\${Version}" korvu | tr -s " ")"
   echo "capability $(in_root getcap /usr/bin/korvu)"
   in_root korvu -? | head -1
-' foreign "$root" "$machine" "$deb" > "$work/out" 2>&1
+' foreign "$root" "$machine" "$deb" "$work" > "$work/out" 2>&1
 status=$?
 check "apt installs $deb in an $arch Debian 12 root, and korvu -? runs there" "0
 architecture $arch
