@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-tree=$(git -C "$root" stash create)
+tree=$(git -C "$root" -c user.name=korvu -c user.email=korvu@localhost stash create)
 git -C "$root" worktree add -q --detach "$other" "${tree:-HEAD}" || exit 1
 if ! (cd "$other" && scripts/package amd64 win32) > "$work/package.log" 2>&1; then
   tail -20 "$work/package.log"
