@@ -73,7 +73,7 @@ caps_while() {
   pid=$!
   for _ in $(seq 200); do
     if [ -z "$line" ]; then
-      [ "$(readlink "/proc/$pid/exe")" = "$bin/korvu" ] && { sleep 1; break; }
+      [ "$(awk '/^Name:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)" = korvu ] && { sleep 1; break; }
     else
       grep -qF -- "$line" "$out" && { sleep 0.3; break; }
     fi
