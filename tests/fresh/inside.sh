@@ -37,6 +37,7 @@ for command in "$@"; do
 done
 
 echo
+echo "fresh: $(($# - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'fresh root: failed: %s\n' "${failed[@]}"
   exit 1
