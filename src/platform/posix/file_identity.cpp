@@ -10,18 +10,12 @@
 
 namespace korvu {
 
-namespace {
-
-std::string Parent(const std::string& path) {
-  std::size_t slash = path.find_last_not_of('/');
-  if (slash == std::string::npos) return "/";
-  slash = path.rfind('/', slash);
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
-  std::size_t end = path.find_last_not_of('/', slash);
-  return end == std::string::npos ? "/" : path.substr(0, end + 1);
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
-
-}  // namespace
 
 FileIdentity FolderIdentity(const std::string& folder) {
   FileIdentity identity;
@@ -31,7 +25,7 @@ FileIdentity FolderIdentity(const std::string& folder) {
   struct stat info;
   for (;;) {
     if (lstat(path.c_str(), &info) == 0 && info.st_uid != 0) break;
-    std::string parent = Parent(path);
+    std::string parent = FolderOf(path);
     if (parent == path) return identity;
     path = parent;
   }

@@ -10,6 +10,9 @@
 
 namespace korvu {
 
+/// The folder that holds path: "." for a bare name, "/" for a name at the root.
+std::string FolderOf(const std::string& path);
+
 /// Whom file operations in a folder act as.
 struct FileIdentity {
   bool other = false;  // false: korvu's own identity, nothing to change

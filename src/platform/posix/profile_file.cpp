@@ -24,18 +24,11 @@ constexpr int kMaxLinks = 40;
 constexpr char kTemporarySuffix[] = ".tmp";
 constexpr char kLockSuffix[] = ".lock";
 
-std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 /// Creates the folder and any missing parents.
 bool MakeFolders(const std::string& folder) {
   struct stat info;
   if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  std::string parent = Folder(folder);
+  std::string parent = FolderOf(folder);
   if (parent != folder && !MakeFolders(parent)) return false;
   return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
@@ -52,7 +45,7 @@ bool FollowLinks(std::string path, std::string* target) {
     ssize_t length = readlink(path.c_str(), link, sizeof link);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
     std::string next(link, static_cast<std::size_t>(length));
-    path = next[0] == '/' ? next : Folder(path) + "/" + next;
+    path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
   }
   return false;
 }
@@ -208,11 +201,11 @@ bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
   std::string path = ProfileFilePath(fileName);
   if (path.empty()) return false;
   ProfileUpdate update;
-  update.identity = FolderIdentity(Folder(path));
+  update.identity = FolderIdentity(FolderOf(path));
   ActingAs owner(update.identity);
   std::string target;
-  if (!owner.Ok() || !MakeFolders(Folder(path)) || !FollowLinks(path, &target) ||
-      !MakeFolders(Folder(target))) {
+  if (!owner.Ok() || !MakeFolders(FolderOf(path)) || !FollowLinks(path, &target) ||
+      !MakeFolders(FolderOf(target))) {
     return false;
   }
   // Nothing is made beside a device, a FIFO or a folder that stands at the name.
@@ -238,7 +231,7 @@ bool PosixPlatform::EndProfileUpdate(bool commit) {
   if (commit) {
     ActingAs owner(update_.identity);
     saved = owner.Ok() && ReplaceFile(update_.path, update_.text, update_.exists, update_.old) &&
-            SyncFolder(Folder(update_.path));
+            SyncFolder(FolderOf(update_.path));
   }
   close(update_.lock);
   update_ = ProfileUpdate();

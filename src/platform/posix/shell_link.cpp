@@ -52,12 +52,6 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size, mode
   return ok;
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 void PosixPlatform::InitializeCom() {}
