@@ -1,8 +1,15 @@
 # Minbase Debian 12 roots for the tests that need a machine of their own: made once with
-# debootstrap (a foreign architecture's second stage under qemu) and kept as tarballs under
-# /var/cache/korvu-fresh; mounted and unmounted as a machine has them. Sourced.
+# debootstrap (a foreign architecture's second stage under qemu), and roots prepared from them
+# with packages installed; mounted and unmounted as a machine has them. Sourced.
 
 DEBIAN_ROOT_CACHE=/var/cache/korvu-fresh
+# Pure downloads, the same on every machine: Debian's .debs (archives/) and the plain
+# debootstrap roots. A fresh machine may share these.
+DEBIAN_DOWNLOADS=$DEBIAN_ROOT_CACHE/downloads
+# Roots that the checks prepared, each named after what made it (see debian_root_prepared).
+# These stay on the machine that made them.
+DEBIAN_PREPARED=$DEBIAN_ROOT_CACHE/prepared
+DEBIAN_ROOT_SCRIPT=$(readlink -f "${BASH_SOURCE[0]}")
 
 # The Debian mirror of this machine's own apt sources (one-line or deb822 form).
 debian_mirror() {
@@ -20,15 +27,15 @@ debian_mirror() {
 # Prints the tarball of a minbase root of that architecture, making it first when there is none.
 debian_root_tarball() {
   local arch=$1 tarball uri staging
-  tarball=$DEBIAN_ROOT_CACHE/bookworm-minbase-$arch.tar
+  tarball=$DEBIAN_DOWNLOADS/bookworm-minbase-$arch.tar
   if [ ! -s "$tarball" ]; then
     command -v debootstrap > /dev/null || {
       DEBIAN_FRONTEND=noninteractive apt-get update -qq
       DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap > /dev/null
     } >&2
     uri=$(debian_mirror) || return 1
-    mkdir -p "$DEBIAN_ROOT_CACHE"
-    staging=$(mktemp -d "$DEBIAN_ROOT_CACHE/debootstrap.XXXXXX")
+    mkdir -p "$DEBIAN_DOWNLOADS"
+    staging=$(mktemp -d "$DEBIAN_DOWNLOADS/debootstrap.XXXXXX")
     echo "== debootstrap --variant=minbase --arch=$arch bookworm from $uri (once; kept in $tarball)" >&2
     if [ "$arch" = "$(dpkg --print-architecture)" ]; then
       debootstrap --variant=minbase bookworm "$staging" "$uri" > "$staging.log" 2>&1
@@ -50,10 +57,56 @@ debian_root_tarball() {
   echo "$tarball"
 }
 
-# Unpacks a root of that architecture into the folder (which must be empty).
+# Prints the tarball of a minbase root of that architecture with the packages named installed
+# from the mirror, preparing it first when there is none. Its name holds a hash of the
+# architecture, the sorted package names and this script, so a change to any of them makes a
+# new one and a stale one is never used.
+debian_root_prepared() {
+  local arch=$1 key tarball staging
+  shift
+  key=$({ echo "$arch"; printf '%s\n' "$@" | LC_ALL=C sort -u; cat "$DEBIAN_ROOT_SCRIPT"; } |
+    sha256sum | cut -c1-16)
+  tarball=$DEBIAN_PREPARED/bookworm-$arch-$key.tar
+  if [ ! -s "$tarball" ]; then
+    mkdir -p "$DEBIAN_PREPARED"
+    staging=$(mktemp -d "$DEBIAN_PREPARED/prepare.XXXXXX")
+    echo "== preparing the $arch root with $* (once; kept in $tarball)" >&2
+    mkdir "$staging/root"
+    debian_root_unpack "$arch" "$staging/root" &&
+      unshare --mount --propagation private bash -c '
+        . "$1"
+        trap "debian_root_unmount $2" EXIT
+        debian_root_mount "$2" &&
+          chroot "$2" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+          chroot "$2" env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${@:3}"
+      ' prepare "$DEBIAN_ROOT_SCRIPT" "$staging/root" "$@" > "$staging.log" 2>&1 &&
+      tar -C "$staging/root" -cf "$tarball.part" . &&
+      mv "$tarball.part" "$tarball" ||
+      {
+        tail -20 "$staging.log" >&2
+        debian_root_remove "$staging"
+        rm -f "$staging.log" "$tarball.part"
+        return 1
+      }
+    debian_root_remove "$staging"
+    rm -f "$staging.log"
+  fi
+  # Prepared roots that no check has used for a week are dropped.
+  touch "$tarball"
+  find "$DEBIAN_PREPARED" -maxdepth 1 -name '*.tar' -mtime +7 -delete
+  echo "$tarball"
+}
+
+# Unpacks a root of that architecture into the folder (which must be empty): the minbase root,
+# or with --prepared and package names, a prepared one.
 debian_root_unpack() {
   local arch=$1 folder=$2 tarball
-  tarball=$(debian_root_tarball "$arch") || return 1
+  if [ "${3:-}" = --prepared ]; then
+    tarball=$(debian_root_prepared "$arch" "${@:4}") || return 1
+  else
+    tarball=$(debian_root_tarball "$arch") || return 1
+  fi
   tar -C "$folder" -xf "$tarball"
   chmod 0755 "$folder"  # a machine's / is open to every user
   cp /etc/resolv.conf "$folder/etc/resolv.conf"
@@ -66,18 +119,18 @@ HOSTS
 }
 
 # What every machine has: /proc, /sys, /dev with /dev/pts, a tmpfs /run; the root mounted on
-# itself so that ip netns can make its mounts; the apt archives shared between runs. Call it
+# itself so that ip netns can make its mounts; the downloaded .debs shared between runs. Call it
 # in a mount namespace of the caller's own (unshare --mount --propagation private).
 debian_root_mount() {
   local folder=$1
-  mkdir -p "$DEBIAN_ROOT_CACHE/archives/partial"
+  mkdir -p "$DEBIAN_DOWNLOADS/archives/partial"
   mount --bind "$folder" "$folder" &&
     mount -t proc proc "$folder/proc" &&
     mount -t sysfs sysfs "$folder/sys" &&
     mount --bind /dev "$folder/dev" &&
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$folder/dev/pts" &&
     mount -t tmpfs -o mode=0755 tmpfs "$folder/run" &&
-    mount --bind "$DEBIAN_ROOT_CACHE/archives" "$folder/var/cache/apt/archives"
+    mount --bind "$DEBIAN_DOWNLOADS/archives" "$folder/var/cache/apt/archives"
 }
 
 # Ends what still runs in the root (a Wine server, say), then undoes every mount under it,

@@ -11,9 +11,10 @@ shift 2
 trap 'debian_root_unmount "$fresh"' EXIT
 trap 'exit 130' INT TERM HUP
 
-# The roots that the check itself makes (autopkgtest's, the ARM one) come from the same cache.
-mkdir -p "$fresh$DEBIAN_ROOT_CACHE"
-debian_root_mount "$fresh" && mount --bind "$DEBIAN_ROOT_CACHE" "$fresh$DEBIAN_ROOT_CACHE" || exit 1
+# The new machine shares this one's downloads (Debian's .debs, the plain debootstrap roots)
+# and nothing that the checks prepared here: the roots it prepares, it prepares itself.
+mkdir -p "$DEBIAN_DOWNLOADS" "$fresh$DEBIAN_DOWNLOADS"
+debian_root_mount "$fresh" && mount --bind "$DEBIAN_DOWNLOADS" "$fresh$DEBIAN_DOWNLOADS" || exit 1
 
 failed=()
 for command in "$@"; do
@@ -28,7 +29,7 @@ for command in "$@"; do
   took=$(($(date +%s) - start))
   if [ "$status" -eq 0 ]; then
     echo "ok - fresh root: $command ($took s)"
-    grep -E '^(=== |== |[a-z0-9 -]+: all checks passed)' "$log" | tail -3 | sed 's/^/    /'
+    grep -E '^(=== |== |check took |[0-9]+ passed, [0-9]+ failed$)' "$log" | tail -3 | sed 's/^/    /'
   else
     echo "not ok - fresh root: $command, status $status after $took s; its last lines:"
     tail -40 "$log" | sed 's/^/    /'
@@ -37,9 +38,6 @@ for command in "$@"; do
 done
 
 echo
+for command in "${failed[@]}"; do echo "fresh root: failed: $command"; done
 echo "fresh: $(($# - ${#failed[@]})) passed, ${#failed[@]} failed"
-if [ ${#failed[@]} -ne 0 ]; then
-  printf 'fresh root: failed: %s\n' "${failed[@]}"
-  exit 1
-fi
-echo "fresh root: all of README's commands passed"
+[ ${#failed[@]} -eq 0 ]

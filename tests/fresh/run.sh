@@ -2,7 +2,8 @@
 # README's commands on a brand-new machine: a minbase Debian 12 root made with debootstrap, the
 # committed tree cloned into /root/korvu inside it, then scripts/demo, scripts/demo --win32 and
 # scripts/check run there as root. The root is kept as a tarball under /var/cache/korvu-fresh
-# so that later runs skip debootstrap. Every mount lives in a mount namespace of this script's
+# so that later runs skip debootstrap; the new machine shares only such downloads, nothing
+# that a check prepared on this one. Every mount lives in a mount namespace of this script's
 # own and is undone on every way out; the root is then removed without crossing a mount.
 #   scripts/check --fresh
 set -euo pipefail
