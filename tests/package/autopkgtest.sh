@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Runs the package's autopkgtest (debian/tests) on the amd64 .deb in a minbase Debian 12 root,
-# through autopkgtest's chroot server. The root gets the test's dependencies first (with apt,
-# from the mirror); autopkgtest itself then runs in a network namespace of its own, so nothing
-# it starts reaches any network, and every mount goes with the mount namespace around it.
+# through autopkgtest's chroot server. The root is prepared with all that autopkgtest will
+# install in it (with apt, from the mirror); autopkgtest itself then runs in a network
+# namespace of its own, so nothing it starts reaches any network, and every mount goes with
+# the mount namespace around it. That namespace is the container the test's isolation-container
+# restriction asks for, which the chroot server cannot know: the restriction is let through.
 #   tests/package/autopkgtest.sh
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=../fresh/debian_root.sh
 . "$root/tests/fresh/debian_root.sh"
+# shellcheck source=depends.sh
+. "$here/depends.sh"
 TOPIC=autopkgtest
 . "$root/tests/e2e/checks.sh"
 
@@ -27,32 +31,22 @@ cleanup() { debian_root_remove "$work"; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The testbed: a minbase root with what the test depends on (and apt-utils, which autopkgtest
-# wants in a chroot), kept in the cache beside the minbase root.
-prepared=$DEBIAN_ROOT_CACHE/autopkgtest-$(dpkg --print-architecture).tar
+# The testbed holds all that autopkgtest will install in it, since it runs with no network:
+# the tests' Depends from debian/tests/control, with the package standing for what its .deb
+# depends on; and what autopkgtest itself needs there for a source tree, apt-ftparchive
+# (apt-utils) to serve the .deb and dpkg-source (dpkg-dev) to unpack the tree.
+wanted=($(test_depends "$root/debian/tests/control" "$root/debian/control" "$deb") apt-utils dpkg-dev)
 mkdir "$testbed"
-if [ -s "$prepared" ]; then
-  tar -C "$testbed" -xf "$prepared"
-  cp /etc/resolv.conf "$testbed/etc/resolv.conf"
-else
-  debian_root_unpack "$(dpkg --print-architecture)" "$testbed" || exit 1
-  wanted=(apt-utils libcap2-bin iproute2 python3 util-linux)
-  unshare --mount --propagation private bash -c '
-    . "$1/tests/fresh/debian_root.sh"
-    trap "debian_root_unmount $2" EXIT
-    debian_root_mount "$2" &&
-      chroot "$2" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-      chroot "$2" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${@:3}"
-  ' prepare "$root" "$testbed" "${wanted[@]}" > "$work/prepare.log" 2>&1 ||
-    { tail -20 "$work/prepare.log"; echo "not ok - autopkgtest: the testbed could not be prepared"; exit 1; }
-  tar -C "$testbed" -cf "$prepared.part" . && mv "$prepared.part" "$prepared"
-fi
+debian_root_unpack "$(dpkg --print-architecture)" "$testbed" --prepared "${wanted[@]}" ||
+  { echo "not ok - autopkgtest: the testbed could not be prepared"; exit 1; }
+chroot "$testbed" dpkg-query -W -f '${Package}\n' | sort > "$work/before"
 
 unshare --mount --propagation private bash -c '
   . "$1/tests/fresh/debian_root.sh"
   trap "debian_root_unmount $2" EXIT
   debian_root_mount "$2" &&
-    unshare --net autopkgtest --output-dir "$3/out" "$4" "$5" -- chroot "$2"
+    unshare --net autopkgtest --ignore-restrictions=isolation-container \
+      --output-dir "$3/out" "$4" "$5" -- chroot "$2"
 ' run "$root" "$testbed" "$work" "$deb" "$source" > "$work/autopkgtest.log" 2>&1
 status=$?
 check "the test wake-between-namespaces passes on the installed package" \
@@ -60,5 +54,8 @@ check "the test wake-between-namespaces passes on the installed package" \
   "$status|$(grep -E '^wake-between-namespaces +[A-Z]+' "$work/autopkgtest.log" | tr -s ' ')"
 if [ "$status" -ne 0 ]; then tail -30 "$work/autopkgtest.log" | sed 's/^/    /'; fi
 grep -E '^ok: ' "$work/out/wake-between-namespaces-stdout" 2> /dev/null | sed 's/^/    /'
+chroot "$testbed" dpkg-query -W -f '${Package}\n' | sort > "$work/after"
+check "autopkgtest installed nothing in the testbed but korvu" "korvu" \
+  "$(comm -13 "$work/before" "$work/after" | paste -sd ' ')"
 
 checks_end
