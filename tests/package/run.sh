@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # Checks the packages that scripts/package built: lintian on the source package and every
-# .deb, the hardening of the programs; the amd64 .deb installed on this machine with apt (and
-# removed again), its program run in network namespaces of the test's own, its manual page and
-# its completion; the zip's files, its README for Windows users and korvu.exe's version
-# resource.
+# .deb, the hardening of the programs; the amd64 .deb's manual page and completion, from its
+# files (it is installed only in the roots made for that, never here); the zip's files, its
+# README for Windows users and korvu.exe's version resource.
 #   tests/package/run.sh
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# shellcheck source=../e2e/netns.sh
-. "$root/tests/e2e/netns.sh"
 TOPIC=package
 . "$root/tests/e2e/checks.sh"
 debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -SVersion)
@@ -19,17 +16,9 @@ deb=$packages/korvu_${debian_version}_amd64.deb
 zip=$packages/korvu-${version}-win32.zip
 
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the package checks install the .deb and need root"
-  exit 0
-fi
 work=$(mktemp -d /tmp/korvu-package.XXXXXX)
 chmod 0755 "$work"
-cleanup() {
-  netns_delete
-  dpkg -s korvu > /dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq korvu > /dev/null
-  rm -rf "$work"
-}
+cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -61,30 +50,19 @@ for arch in amd64 arm64 armhf; do
   done
 done
 
-# --- the amd64 package installed here
+# --- the amd64 package's files (it is installed only in roots made for that: install_root.sh)
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt" 2>&1 ||
-  { cat "$work/apt"; echo "not ok - package: apt installs the .deb"; exit 1; }
-check "apt installs the .deb" "ii $debian_version" "$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' korvu | tr -s ' ')"
-check "getcap shows the capability, permitted only" "/usr/bin/korvu cap_net_raw=p" "$(getcap /usr/bin/korvu)"
-check "man finds the page" /usr/share/man/man1/korvu.1.gz "$(man -w korvu)"
-check "mandoc -T lint is silent" "" "$(mandoc -T lint /usr/share/man/man1/korvu.1.gz 2>&1)"
-
-netns_create package
-ip netns exec "$WAKER" /usr/bin/korvu -? > "$work/usage"
-check "korvu -? prints the usage" "-l <ip address>|<computer name> : lookup ip address or computer name|or use the icon on the desktop if you used the option -i." \
-  "$(head -1 "$work/usage")|$(tail -1 "$work/usage")"
-# Ping sockets stay refused in the namespace ("1 0"): only the capability lets a user look up.
-out=$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
-  env HOME="$work" /usr/bin/korvu -l "$WAKEE_IP")
-check "an ordinary user looks up through the capability" \
-  "MAC Address for $WAKEE_IP : $(tr -d : <<< "$WAKEE_MAC")" "$out"
+check "mandoc -T lint is silent" "" "$(mandoc -T lint "$work/deb/usr/share/man/man1/korvu.1.gz" 2>&1)"
 
 mkdir -p "$work/home/.config/korvu"
 printf '[kidspc]\nMAC=001A2B3C4D5E\n[Office PC]\r\nIP=10.0.0.2\n[ spaced ]\n[KIDSPC]\n[*]\n' \
   > "$work/home/.config/korvu/korvu.ini"
-# Run where files lie about, so that a name like [*] would show them if it were expanded.
-complete() { (cd "$work/home" && env -u XDG_CONFIG_HOME HOME="$work/home" bash "$here/complete.sh" "$1"); }
+# The package's completion, found by bash-completion's loader where the package puts it; run
+# where files lie about, so that a name like [*] would show them if it were expanded.
+complete() {
+  (cd "$work/home" && env -u XDG_CONFIG_HOME -u BASH_COMPLETION_USER_DIR HOME="$work/home" \
+    XDG_DATA_DIRS="$work/deb/usr/share" bash "$here/complete.sh" "$1")
+}
 check "completion: the record names after -w, in file order, blanks quoted, none expanded" \
   '[kidspc][Office\ PC][spaced][\*]' "$(complete 'korvu -w ')"
 check "completion: names that start with the word typed" '[Office\ PC]' "$(complete 'korvu /S O')"
