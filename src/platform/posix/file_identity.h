@@ -1,48 +1,24 @@
-// Root acting for a user in that user's folders: the identity that file-system access takes
-// (setfsuid and setfsgid), so that a link or folder the user planted cannot lead root's writes
-// anywhere that user could not write.
+// Root acting for a user: the file-system identity of the run (setfsuid, setfsgid and the
+// user's groups), lowered once to the first owner other than root that a path walk meets and
+// never raised again, so that nothing a user planted leads root further than that user.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
-
-#include <string>
-#include <vector>
 
 namespace korvu {
 
-/// The folder that holds path: "." for a bare name, "/" for a name at the root.
-std::string FolderOf(const std::string& path);
+/// Shown every component that a path walk meets (a folder or a link) before it is used. When
+/// korvu runs as root and still acts as root, a component owned by a user other than root
+/// makes every later file step of the run act as that user: their uid, primary group and
+/// groups (the component's group when the user has no entry). Once lowered, the identity
+/// never changes again. An owner that does not map into korvu's user namespace (shown as the
+/// overflow user) is nobody to act as and changes nothing; nor does any component for a run
+/// that is not root. False when the identity could not be taken on: nothing more may be done
+/// in the files then.
+bool ActAsOwnerOf(const struct stat& component);
 
-/// Whom file operations in a folder act as.
-struct FileIdentity {
-  bool other = false;  // false: korvu's own identity, nothing to change
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::vector<gid_t> groups;
-};
-
-/// When korvu runs as root: the user who owns the folder, or the nearest existing folder above
-/// it that a user other than root owns (links in the last component not followed); else
-/// korvu's own identity.
-FileIdentity FolderIdentity(const std::string& folder);
-
-/// Takes on the identity for file-system access while it lives and gives it back at the end.
-class ActingAs {
- public:
-  explicit ActingAs(const FileIdentity& identity);
-  ~ActingAs();
-  ActingAs(const ActingAs&) = delete;
-  ActingAs& operator=(const ActingAs&) = delete;
-
-  /// False when the identity could not be taken on: nothing may be written then.
-  bool Ok() const { return ok_; }
-
- private:
-  bool ok_ = true;
-  bool switched_ = false;
-  uid_t oldUid_ = 0;
-  gid_t oldGid_ = 0;
-  std::vector<gid_t> oldGroups_;
-};
+/// Whether uid maps into korvu's user namespace (always, outside of one).
+bool MapsIntoNamespace(uid_t uid);
 
 }  // namespace korvu

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/file_identity.h"
+#include "platform/posix/path_walk.h"
 #include "platform/posix/profile_text.h"
 
 namespace korvu {
@@ -76,12 +76,12 @@ class PosixPlatform final : public Platform {
                                  char* buffer, std::uint32_t size, const char* fileName) override;
 
  private:
-  // The profile update that is open: the lock file (-1 when none is open), whom it acts as, the
-  // file with links followed, its text as edited so far, and what it was before.
+  // The profile update that is open: the lock file (-1 when none is open), the folder and name
+  // of the file with links followed, its text as edited so far, and what it was before.
   struct ProfileUpdate {
     int lock = -1;
-    FileIdentity identity;
-    std::string path;
+    Descriptor folder;
+    std::string name;
     std::string text;
     bool exists = false;
     struct stat old = {};
@@ -130,9 +130,9 @@ std::string ConfigFolder();
 /// The largest file korvu reads: far above any real record file (100,000 records take 6.6 MB).
 constexpr long long kMaxFileSize = 64LL * 1024 * 1024;
 
-/// Reads the whole file into text; a missing file, and anything that is not a plain file (a
-/// FIFO, a device, a folder), reads as empty without being waited on. Returns false on any
-/// other error and for a file larger than kMaxFileSize.
+/// Reads the whole file into text, reached by the path walk (links followed); a missing file,
+/// and anything that is not a plain file (a FIFO, a device, a folder), reads as empty without
+/// being opened. Returns false on any other error and for a file larger than kMaxFileSize.
 bool ReadWholeFile(const std::string& path, std::string* text);
 
 /// Where a profile file of that name lives: a name without a folder goes into the korvu

@@ -1,7 +1,8 @@
 // The profile file on Linux: korvu.ini in the user's configuration folder. An update reads the
 // file once under a lock file beside it, edits it in memory and replaces it whole through a
-// temporary file and a rename, keeping its mode and owner; a link to it is followed. Root
-// does all of it as the folder's owner; only plain files of a bounded size are read.
+// temporary file and a rename, keeping its mode and owner; a link to it is followed. Every
+// step goes through the path walk, so root acts as the user whose files they are; only plain
+// files of a bounded size are read.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,76 +15,47 @@
 
 #include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/path_walk.h"
 #include "platform/posix/profile_text.h"
 
 namespace korvu {
 
 namespace {
 
-constexpr int kMaxLinks = 40;
 constexpr char kTemporarySuffix[] = ".tmp";
 constexpr char kLockSuffix[] = ".lock";
-
-/// Creates the folder and any missing parents.
-bool MakeFolders(const std::string& folder) {
-  struct stat info;
-  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  std::string parent = FolderOf(folder);
-  if (parent != folder && !MakeFolders(parent)) return false;
-  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-/// The file that path names once symbolic links are followed; it need not exist yet.
-bool FollowLinks(std::string path, std::string* target) {
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      *target = path;
-      return true;
-    }
-    char link[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), link, sizeof link);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
-    std::string next(link, static_cast<std::size_t>(length));
-    path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
-  }
-  return false;
-}
+/// How long a save waits for another save to finish before it gives up.
+constexpr int kLockTries = 40;
+constexpr useconds_t kLockPause = 50000;
 
 /// Room left behind a file's text for the few bytes that a save adds, so that its edits
 /// need no second copy of the text.
 constexpr std::size_t kEditRoom = 4096;
 
-/// Reads the rest of an open plain file into text, sized from what fstat says; false for a
-/// file larger than kMaxFileSize, or one that grows past it while it is read.
+/// Reads the rest of an open plain file into text, sized from what fstat says, with no
+/// reallocation unless the file grows while it is read; false for a file larger than
+/// kMaxFileSize, or one that grows past it.
 bool ReadOpenFile(int fd, const struct stat& info, std::string* text) {
   text->clear();
   if (!S_ISREG(info.st_mode) || info.st_size < 0 || info.st_size > kMaxFileSize) return false;
-  text->reserve(static_cast<std::size_t>(info.st_size) + kEditRoom);
-  constexpr std::size_t kChunk = 65536;
+  std::size_t expected = static_cast<std::size_t>(info.st_size);
+  text->reserve(expected + kEditRoom);
+  text->resize(expected);
+  std::size_t had = 0;
   for (;;) {
-    std::size_t had = text->size();
-    if (had > static_cast<std::size_t>(kMaxFileSize)) return false;
-    text->resize(had + kChunk);
-    ssize_t got = read(fd, &(*text)[had], kChunk);
-    text->resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got == 0) return true;
-    if (got < 0 && errno != EINTR) return false;
+    if (had == text->size()) {
+      // Full as fstat said: one more read tells whether the file has grown since.
+      if (had >= static_cast<std::size_t>(kMaxFileSize) + 1) return false;
+      text->resize(had + (had < expected + kEditRoom ? expected + kEditRoom - had : 65536));
+    }
+    ssize_t got = read(fd, &(*text)[had], text->size() - had);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      text->resize(had);
+      return got == 0 && had <= static_cast<std::size_t>(kMaxFileSize);
+    }
+    had += static_cast<std::size_t>(got);
   }
-}
-
-/// Opens a file for reading without waiting on a FIFO or a device, and keeps it only when it
-/// is a plain file; info then says what fstat said. -1 with errno ENOENT when there is no
-/// such file; any other file reads as a missing one (errno ENOENT too).
-int OpenPlainFile(const std::string& path, struct stat* info) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-    close(fd);
-    errno = ENOENT;
-    return -1;
-  }
-  return fd;
 }
 
 mode_t CurrentUmask() {
@@ -118,21 +90,22 @@ bool KeepOwner(int fd, const struct stat& old) {
   return fchown(fd, old.st_uid, old.st_gid) == 0;
 }
 
-/// Replaces the file by text so that a reader sees either the old or the new file whole. The
-/// temporary file has one fixed name beside the file, so an interrupted rewrite leaves at most
-/// that one behind, and the next rewrite takes its place.
-bool ReplaceFile(const std::string& path, const std::string& text, bool exists,
+/// Replaces the file name in the folder by text so that a reader sees either the old or the
+/// new file whole. The temporary file has one fixed name beside the file, so an interrupted
+/// rewrite leaves at most that one behind, and the next rewrite takes its place.
+bool ReplaceFile(int folder, const std::string& name, const std::string& text, bool exists,
                  const struct stat& old) {
-  std::string temporary = path + kTemporarySuffix;
-  unlink(temporary.c_str());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  std::string temporary = name + kTemporarySuffix;
+  unlinkat(folder, temporary.c_str(), 0);
+  int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
   if (fd < 0) return false;
   mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
   bool written = (!exists || KeepOwner(fd, old)) && fchmod(fd, mode) == 0 && WriteAll(fd, text) &&
                  fsync(fd) == 0;
   written = close(fd) == 0 && written;
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
+  if (!written || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   return true;
@@ -140,52 +113,59 @@ bool ReplaceFile(const std::string& path, const std::string& text, bool exists,
 
 /// Takes the lock that serialises every rewrite of the file, so that saves running at the
 /// same time each see the file the one before them left: a lock file beside it that only its
-/// owner can open (mode 0600), so no other user can hold it.
-int LockFile(const std::string& path) {
-  std::string name = path + kLockSuffix;
-  int lock = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  0600);
+/// owner can open (mode 0600). It is tried for a bounded time, so that a lock held by another
+/// (a save that hangs, or a user holding their own lock file) makes the save fail, not wait.
+int LockFile(int folder, const std::string& name) {
+  std::string lockName = name + kLockSuffix;
+  int lock = openat(folder, lockName.c_str(),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (lock < 0) return -1;
   struct stat info;
   if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(lock);
     return -1;
   }
-  while (flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  for (int tries = 1; flock(lock, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= kLockTries) {
       close(lock);
       return -1;
     }
+    usleep(kLockPause);
   }
   return lock;
 }
 
 /// A file that the profile functions would refuse to write: not a plain file, without any
 /// write bit (the read-only attribute, which holds for root too), or not writable by the user.
-bool ReadOnly(const std::string& path, const struct stat& info) {
+bool ReadOnly(int folder, const std::string& name, const struct stat& info) {
   return !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize || (info.st_mode & 0222) == 0 ||
-         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+         faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0;
 }
 
 /// Makes the folder's data and the rename in it last.
-bool SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
+bool SyncFolder(int folder) {
+  Descriptor fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.Valid() && fsync(fd.Get()) == 0;
+}
+
+/// Reads the plain file name in the folder; a missing file, and anything that is not a plain
+/// file, reads as empty. False on any other error and for a file that is too large.
+bool ReadFileAt(int folder, const std::string& name, std::string* text, struct stat* info) {
+  text->clear();
+  Descriptor fd = OpenPlainFileAt(folder, name, info);
+  if (!fd.Valid()) return errno == ENOENT;
+  return ReadOpenFile(fd.Get(), *info, text);
 }
 
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
   text->clear();
+  std::string name;
+  Descriptor folder = WalkToEntry(path, kFollowLast, &name);
+  if (!folder.Valid()) return errno == ENOENT;
   struct stat info;
-  int fd = OpenPlainFile(path, &info);
-  if (fd < 0) return errno == ENOENT;
-  bool read = ReadOpenFile(fd, info, text);
-  close(fd);
-  return read;
+  return ReadFileAt(folder.Get(), name, text, &info);
 }
 
 std::string ProfileFilePath(const char* fileName) {
@@ -201,38 +181,34 @@ bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
   std::string path = ProfileFilePath(fileName);
   if (path.empty()) return false;
   ProfileUpdate update;
-  update.identity = FolderIdentity(FolderOf(path));
-  ActingAs owner(update.identity);
-  std::string target;
-  if (!owner.Ok() || !MakeFolders(FolderOf(path)) || !FollowLinks(path, &target) ||
-      !MakeFolders(FolderOf(target))) {
+  // The folders are made and the links followed as the walk's identity allows.
+  Descriptor folder = WalkToEntry(path, kMakeFolders | kFollowLast, &update.name);
+  if (!folder.Valid()) return false;
+  // Nothing is made beside a device, a FIFO, a folder or a link that stands at the name.
+  update.exists = fstatat(folder.Get(), update.name.c_str(), &update.old, AT_SYMLINK_NOFOLLOW) == 0;
+  if ((!update.exists && errno != ENOENT) || (update.exists && !S_ISREG(update.old.st_mode)))
     return false;
-  }
-  // Nothing is made beside a device, a FIFO or a folder that stands at the name.
-  struct stat before;
-  if (stat(target.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
-  int lock = LockFile(target);
+  int lock = LockFile(folder.Get(), update.name);
   if (lock < 0) return false;
   update.lock = lock;
-  update.path = target;
-  update.exists = stat(target.c_str(), &update.old) == 0;
-  if ((!update.exists && errno != ENOENT) || (update.exists && ReadOnly(target, update.old)) ||
-      !ReadWholeFile(target, &update.text)) {
+  update.exists = fstatat(folder.Get(), update.name.c_str(), &update.old, AT_SYMLINK_NOFOLLOW) == 0;
+  struct stat read;
+  if ((!update.exists && errno != ENOENT) ||
+      (update.exists && ReadOnly(folder.Get(), update.name, update.old)) ||
+      !ReadFileAt(folder.Get(), update.name, &update.text, &read)) {
     close(lock);
     return false;
   }
+  update.folder = std::move(folder);
   update_ = std::move(update);
   return true;
 }
 
 bool PosixPlatform::EndProfileUpdate(bool commit) {
   if (update_.lock < 0) return false;
-  bool saved = true;
-  if (commit) {
-    ActingAs owner(update_.identity);
-    saved = owner.Ok() && ReplaceFile(update_.path, update_.text, update_.exists, update_.old) &&
-            SyncFolder(FolderOf(update_.path));
-  }
+  bool saved = !commit || (ReplaceFile(update_.folder.Get(), update_.name, update_.text,
+                                       update_.exists, update_.old) &&
+                           SyncFolder(update_.folder.Get()));
   close(update_.lock);
   update_ = ProfileUpdate();
   return saved;
@@ -256,15 +232,16 @@ const std::string* PosixPlatform::ProfileText(const char* fileName) {
   // The reads of one run share one copy of the file while the file stays the same one.
   DropCapabilities();
   std::string path = ProfileFilePath(fileName);
+  std::string name;
+  Descriptor folder = path.empty() ? Descriptor() : WalkToEntry(path, kFollowLast, &name);
   struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) != 0) return nullptr;
+  Descriptor fd = folder.Valid() ? OpenPlainFileAt(folder.Get(), name, &info) : Descriptor();
+  if (!fd.Valid()) return nullptr;
   if (read_.valid && read_.path == path && SameFile(info, read_.file)) return &read_.text;
-  int fd = OpenPlainFile(path, &info);
   read_.sectionKnown = false;
-  read_.valid = fd >= 0 && ReadOpenFile(fd, info, &read_.text);
+  read_.valid = ReadOpenFile(fd.Get(), info, &read_.text);
   read_.path = path;
   read_.file = info;
-  if (fd >= 0) close(fd);
   return read_.valid ? &read_.text : nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The shell-link object on Linux: korvu's own, which saves a .lnk file and a .desktop
 // launcher beside it. Each file is written to a new temporary file and renamed into place, so
-// whatever stood at the name (a link, a FIFO) is replaced, never written through; root writes
-// them as the desktop folder's owner.
+// whatever stood at the name (a link, a FIFO) is replaced, never written through; the desktop
+// folder is reached by the path walk, so root writes them as the user whose folder it is.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/posix/capabilities.h"
-#include "platform/posix/file_identity.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/path_walk.h"
 #include "platform/posix/shell_link_file.h"
 
 namespace korvu {
@@ -31,12 +31,15 @@ bool IsComGuid(const Guid& guid, std::uint32_t data1) {
          std::memcmp(guid.data4, kTail, 8) == 0;
 }
 
-/// Writes a new file of that mode (less the umask) beside the name, then renames it into
-/// place. The temporary file has one fixed name, so an interrupted write leaves at most that.
-bool WriteFile(const std::string& path, const void* data, std::size_t size, mode_t mode) {
-  std::string temporary = path + ".tmp";
-  unlink(temporary.c_str());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+/// Writes a new file of that mode (less the umask) beside the name in the folder, then renames
+/// it into place. The temporary file has one fixed name, so an interrupted write leaves at
+/// most that.
+bool WriteFileAt(int folder, const std::string& name, const void* data, std::size_t size,
+                 mode_t mode) {
+  std::string temporary = name + ".tmp";
+  unlinkat(folder, temporary.c_str(), 0);
+  int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode);
   if (fd < 0) return false;
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
@@ -47,8 +50,8 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size, mode
     ok = put > 0;
     if (ok) done += static_cast<std::size_t>(put);
   }
-  ok = close(fd) == 0 && ok && rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
+  ok = close(fd) == 0 && ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+  if (!ok) unlinkat(folder, temporary.c_str(), 0);
   return ok;
 }
 
@@ -116,10 +119,6 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
   for (const std::uint16_t* unit = fileName; *unit != 0; ++unit)
     wide += static_cast<char16_t>(*unit);
   std::string linkPath = Utf16ToUtf8(wide);
-  std::string launcherPath = linkPath;
-  if (launcherPath.size() >= 4 && launcherPath.compare(launcherPath.size() - 4, 4, ".lnk") == 0)
-    launcherPath.resize(launcherPath.size() - 4);
-  launcherPath += ".desktop";
 
   const ShellLinkSettings& settings = *found->second.settings;
   // A launcher must be valid UTF-8 without control characters, or no desktop will open it.
@@ -131,10 +130,16 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
   }
   std::vector<std::uint8_t> link = ShellLinkBytes(settings);
   std::string launcher = DesktopEntryText(settings);
-  ActingAs owner(FolderIdentity(FolderOf(linkPath)));
-  if (!owner.Ok()) return kFail;
-  if (!WriteFile(linkPath, link.data(), link.size(), 0666)) return kFail;
-  if (!WriteFile(launcherPath, launcher.data(), launcher.size(), 0777)) return kFail;
+  std::string linkName;
+  Descriptor folder = WalkToEntry(linkPath, 0, &linkName);
+  if (!folder.Valid()) return kFail;
+  std::string launcherName = linkName;
+  if (launcherName.size() >= 4 && launcherName.compare(launcherName.size() - 4, 4, ".lnk") == 0)
+    launcherName.resize(launcherName.size() - 4);
+  launcherName += ".desktop";
+  if (!WriteFileAt(folder.Get(), linkName, link.data(), link.size(), 0666)) return kFail;
+  if (!WriteFileAt(folder.Get(), launcherName, launcher.data(), launcher.size(), 0777))
+    return kFail;
   return kOk;
 }
 

@@ -1,0 +1,156 @@
+// The path walk: from "/" by descriptors, links read and walked on with a bounded count,
+// missing folders made on request, every component's owner shown to ActAsOwnerOf first.
+#include "platform/posix/path_walk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <deque>
+
+#include "platform/posix/file_identity.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+/// The components of a path, in order, without empty ones and ".".
+std::deque<std::string> Components(const std::string& path) {
+  std::deque<std::string> parts;
+  for (std::size_t begin = 0, end; begin <= path.size(); begin = end + 1) {
+    end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(begin, end - begin);
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  return parts;
+}
+
+/// Opens a folder or a link beside at, without following it, and shows it to ActAsOwnerOf.
+Descriptor OpenComponent(int at, const std::string& name, struct stat* info) {
+  Descriptor fd(openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) return fd;
+  if (fstat(fd.Get(), info) != 0 || !ActAsOwnerOf(*info)) {
+    if (errno == 0) errno = EPERM;
+    return Descriptor();
+  }
+  return fd;
+}
+
+/// "/", shown to ActAsOwnerOf like any other folder.
+Descriptor OpenTop() {
+  struct stat info;
+  return OpenComponent(AT_FDCWD, "/", &info);
+}
+
+/// Puts the components of the link's text in front of those still to walk; false for a link
+/// that cannot be read, and past the bound.
+bool FollowLink(int link, int* links, std::deque<std::string>* parts, bool* absolute) {
+  if (++*links > kMaxLinks) {
+    errno = ELOOP;
+    return false;
+  }
+  char text[PATH_MAX];
+  ssize_t length = readlinkat(link, "", text, sizeof text);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) {
+    if (length >= 0) errno = ENAMETOOLONG;
+    return false;
+  }
+  std::string target(text, static_cast<std::size_t>(length));
+  std::deque<std::string> more = Components(target);
+  parts->insert(parts->begin(), more.begin(), more.end());
+  *absolute = target[0] == '/';
+  return true;
+}
+
+}  // namespace
+
+void Descriptor::Reset(int fd) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+}
+
+Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* name) {
+  std::string whole = path;
+  if (whole.empty()) {
+    errno = ENOENT;
+    return Descriptor();
+  }
+  if (whole[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return Descriptor();
+    whole = std::string(cwd) + "/" + whole;
+  }
+  std::deque<std::string> parts = Components(whole);
+  Descriptor at = OpenTop();
+  int links = 0;
+  while (at.Valid() && !parts.empty()) {
+    std::string part = parts.front();
+    parts.pop_front();
+    bool last = parts.empty();
+    struct stat info;
+    bool absolute = false;
+    if (last && part != "..") {
+      if ((options & kFollowLast) != 0) {
+        Descriptor entry(openat(at.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.Valid() && fstat(entry.Get(), &info) == 0 && S_ISLNK(info.st_mode)) {
+          if (!ActAsOwnerOf(info) || !FollowLink(entry.Get(), &links, &parts, &absolute))
+            return Descriptor();
+          if (absolute) at = OpenTop();
+          continue;
+        }
+      }
+      *name = part;
+      return at;
+    }
+    Descriptor next = OpenComponent(at.Get(), part, &info);
+    if (!next.Valid() && errno == ENOENT && (options & kMakeFolders) != 0 && part != "..") {
+      // A folder that someone else made first is opened and judged like any other.
+      if (mkdirat(at.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) return Descriptor();
+      next = OpenComponent(at.Get(), part, &info);
+    }
+    if (!next.Valid()) return next;
+    if (S_ISLNK(info.st_mode)) {
+      if (!FollowLink(next.Get(), &links, &parts, &absolute)) return Descriptor();
+      if (absolute) at = OpenTop();
+    } else if (S_ISDIR(info.st_mode)) {
+      at = std::move(next);
+    } else {
+      errno = ENOTDIR;
+      return Descriptor();
+    }
+  }
+  if (at.Valid()) errno = EISDIR;  // the path names no entry in a folder: "/" or ".."
+  return Descriptor();
+}
+
+Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* info) {
+  Descriptor entry(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry.Valid()) return entry;
+  if (fstat(entry.Get(), info) != 0 || !S_ISREG(info->st_mode)) {
+    errno = ENOENT;
+    return Descriptor();
+  }
+  // Opened again through the descriptor, so what opens is the file that was checked.
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", entry.Get());
+  Descriptor file(open(self, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.Valid() && errno == ENOENT) {
+    // Without /proc: by name, then the same file is made sure of.
+    file.Reset(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  }
+  struct stat opened;
+  if (file.Valid() && (fstat(file.Get(), &opened) != 0 || opened.st_dev != info->st_dev ||
+                       opened.st_ino != info->st_ino)) {
+    errno = ENOENT;
+    return Descriptor();
+  }
+  if (file.Valid()) *info = opened;
+  return file;
+}
+
+}  // namespace korvu
