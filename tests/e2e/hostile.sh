@@ -136,6 +136,118 @@ for kind in desktop lnk; do
 done
 check "the record root saved belongs to the user" "65534 65534" "$(stat -c '%u %g' "$records")"
 
+# --- root with a user's HOME: one identity for the run, decided from the top of each path
+
+# Another user (65533) with a home of their own, and a folder of root's that anyone may enter.
+other=$work/other
+fresh_other() {
+  rm -rf "$other"
+  mkdir -p "$other/.config/korvu" "$other/.config/autostart"
+  printf '[theirs]\nMAC=001122334455\n' > "$other/.config/korvu/korvu.ini"
+  chown -R 65533:65533 "$other"
+}
+system=$work/system
+mkdir -m 0755 "$system"
+desktop_at() { printf 'XDG_DESKTOP_DIR="%s"\n' "$1" > "$home/.config/user-dirs.dirs" && chown 65534:65534 "$home/.config/user-dirs.dirs"; }
+
+fresh_home
+desktop_at "$system"
+check "user-dirs.dirs naming a folder of root's: saved, no shortcut made there" \
+  "$(found)|" "$(as_root -l "$WAKEE_IP" -s pc -i)|$(ls -A "$system")"
+fresh_home
+fresh_other
+chmod 0700 "$other"
+desktop_at "$other/.config/autostart"
+check "user-dirs.dirs naming another user's autostart folder: no launcher made there" \
+  "$(found)|" "$(as_root -l "$WAKEE_IP" -s pc -i)|$(ls -A "$other/.config/autostart")"
+
+fresh_home
+fresh_other
+chmod 0711 "$home"
+rm -rf "$home/.config"
+ln -s "$other/.config" "$home/.config"
+chown -h 65534:65534 "$home/.config"
+check "~/.config linked to another user's: refused, their record file untouched" \
+  "$(refused pc)|[theirs]" "$(as_root -l "$WAKEE_IP" -s pc)|$(head -1 "$other/.config/korvu/korvu.ini")"
+
+# Reads are made as the user too.
+fresh_home
+printf '[secret]\nMAC=0A0B0C0D0E0F\nMASK=255.255.255.0\nIP=%s\n' "$WAKEE_IP" > "$work/root-records"
+chmod 0600 "$work/root-records"
+ln -s "$work/root-records" "$records"
+check "korvu.ini linked to a root-only record file: -w does not read it" \
+  "IP Address not found in saved data for secret !" "$(as_root -w secret)"
+fresh_home
+mkdir -m 1777 "$work/elsewhere"
+printf 'XDG_DESKTOP_DIR="%s"\n' "$work/elsewhere" > "$work/root-dirs"
+chmod 0600 "$work/root-dirs"
+ln -s "$work/root-dirs" "$home/.config/user-dirs.dirs"
+as_root -l "$WAKEE_IP" -s pc -i > /dev/null
+check "user-dirs.dirs linked to a root-only file: not read, the shortcut goes to ~/Desktop" \
+  "|Wake up pc.desktop Wake up pc.lnk" "$(ls -A "$work/elsewhere")|$(ls "$home/Desktop" | paste -sd ' ')"
+# A writer waiting on a FIFO goes on only when someone opens it for reading.
+for where in "$records" "$home/.config/user-dirs.dirs"; do
+  fresh_home
+  rm -f "$where"
+  mkfifo "$where"
+  timeout 3 sh -c 'echo x > "$1"' writer "$where" &
+  writer=$!
+  as_root -l "$WAKEE_IP" -s pc -i > /dev/null
+  as_root -w pc > /dev/null
+  wait "$writer"
+  status=$?
+  check "a FIFO at $(basename "$where"): never opened (its writer still waits)" 124 "$status"
+done
+
+# The race: root's configuration folder does not exist yet, in a sticky folder open to all;
+# a user renames a folder of theirs into place (its korvu.ini a link to a root-only file).
+sticky=$work/sticky
+mkdir -m 1777 "$sticky"
+plant() {
+  rm -rf "$sticky/cfg" "$sticky/planted"
+  mkdir -p "$sticky/planted/korvu"
+  ln -s "$secret" "$sticky/planted/korvu/korvu.ini"
+  chown -hR 65534:65534 "$sticky/planted"
+}
+as_root_config() {
+  ip netns exec "$WAKER" env XDG_CONFIG_HOME="$sticky/cfg" HOME="$work/roothome" "$@" \
+    timeout 20 "$program" -l "$WAKEE_IP" -s pc 2>&1
+}
+make_secret
+plant
+shim=$work/rename_before_mkdir.so
+cc -Wall -Wextra -Werror -shared -fPIC -o "$shim" "$here/rename_before_mkdir.c" -ldl
+check "a user's folder renamed in just before root makes it: refused, the file untouched" \
+  "$(refused pc)|600 same|65534" \
+  "$(as_root_config LD_PRELOAD="$shim" KORVU_RACE_NAME=cfg KORVU_RACE_UID=65534 \
+       KORVU_RACE_FROM="$sticky/planted" KORVU_RACE_TO="$sticky/cfg")|$(secret_state)|$(stat -c %u "$sticky/cfg")"
+# The same race left to chance: the user renames in and out as fast as they can.
+plant
+setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 bash -c '
+  while :; do mv -T "$1/planted" "$1/cfg" 2> /dev/null; mv -T "$1/cfg" "$1/planted" 2> /dev/null; done
+' racer "$sticky" &
+HOLDER=$!
+outcomes=""
+for _ in $(seq 40); do
+  out=$(as_root_config)
+  [ "$(stat -c %u "$sticky/cfg" 2> /dev/null)" = 0 ] && rm -rf "$sticky/cfg"
+  [ "$out" = "$(found)" ] && outcomes+=s || outcomes+=r
+done
+kill "$HOLDER" 2> /dev/null
+HOLDER=""
+check "40 saves racing a user who renames their folder in and out: the root-only file untouched" \
+  "600 same" "$(secret_state)"
+echo "    ($(tr -cd s <<< "$outcomes" | wc -c) saved into root's own folder, $(tr -cd r <<< "$outcomes" | wc -c) refused)"
+
+# Root of a user namespace is an ordinary user's own self: its files are its own.
+fresh_home
+ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+out=$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+  env -u XDG_CONFIG_HOME HOME="$home" timeout 20 unshare -r "$bin/korvu" -l "$WAKEE_IP" -s x 2>&1)
+ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
+check "a user's korvu as root of a user namespace saves into the user's file" \
+  "$(found)|[x]" "$out|$(grep -x '\[x\]' "$records")"
+
 # --- devices, FIFOs and huge files where korvu reads and writes
 
 fresh_home
@@ -188,6 +300,20 @@ HOLDER=$!
 sleep 0.3
 check "another user holding the folder does not stall a save" "$(found)|2" \
   "$(as_root -l "$WAKEE_IP" -s second)|$(grep -c '^\[' "$records")"
+kill "$HOLDER" 2> /dev/null
+HOLDER=""
+
+# A user holding their own lock file makes a save give up after a short while, not hang.
+fresh_home
+as_root -l "$WAKEE_IP" -s pc > /dev/null
+setpriv --reuid=65534 --regid=65534 --clear-groups flock "$records.lock" sleep 60 &
+HOLDER=$!
+sleep 0.3
+check "root's save while the user holds the lock: refused in time, the file unchanged" \
+  "$(refused second)|1" "$(as_root -l "$WAKEE_IP" -s second)|$(grep -c '^\[' "$records")"
+check "the user's own save while another of theirs holds the lock: refused in time" \
+  "$(refused second)" "$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -u XDG_CONFIG_HOME HOME="$home" timeout 20 "$bin/korvu" -l "$WAKEE_IP" -s second 2>&1)"
 kill "$HOLDER" 2> /dev/null
 HOLDER=""
 
