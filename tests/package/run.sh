@@ -72,6 +72,11 @@ rm "$work/home/.config/korvu/korvu.ini"
 mkfifo "$work/home/.config/korvu/korvu.ini"
 check "completion: a FIFO in place of the file offers nothing and does not hang" '[]' \
   "$(work=$work here=$here timeout 10 bash -c "$(declare -f complete); complete 'korvu -w '")"
+rm "$work/home/.config/korvu/korvu.ini"
+printf '[huge]\n' > "$work/home/.config/korvu/korvu.ini"
+truncate -s 1G "$work/home/.config/korvu/korvu.ini"
+check "completion: a 1 GiB file, larger than korvu reads, offers nothing at once" '[]' \
+  "$(work=$work here=$here timeout 10 bash -c "$(declare -f complete); complete 'korvu -w '")"
 
 # --- the zip
 
