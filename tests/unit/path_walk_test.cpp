@@ -56,16 +56,16 @@ TEST_F(PathWalkTest, EndsWhereTheLinksLead) {
   };
   const Case cases[] = {
       {"a/b/file", 0, "a/b file"},
-      {"middle/file", 0, "a/b file"},             // a relative link in the middle
-      {"absolute/b/file", 0, "a/b file"},         // an absolute one
-      {"a/b/../b/./file", 0, "a/b file"},         // dots walked, not dropped
-      {"middle", 0, " middle"},                   // the last link stays unless asked
-      {"middle", kFollowLast, "a b"},             // followed, it names its target
-      {"a/up", kFollowLast, "a/b file"},          // .. in a link's text, from its folder
-      {"dangling", kFollowLast, "errno 2"},       // its target's folder is missing
-      {"loop1/x", 0, "errno 40"},                 // links that lead to each other end
-      {"a/b/file/x", 0, "errno 20"},              // a file where a folder belongs
-      {"a/fifo/x", 0, "errno 20"},                // so is a FIFO, which is not opened
+      {"middle/file", 0, "a/b file"},        // a relative link in the middle
+      {"absolute/b/file", 0, "a/b file"},    // an absolute one
+      {"a/b/../b/./file", 0, "a/b file"},    // dots walked, not dropped
+      {"middle", 0, " middle"},              // the last link stays unless asked
+      {"middle", kFollowLast, "a b"},        // followed, it names its target
+      {"a/up", kFollowLast, "a/b file"},     // .. in a link's text, from its folder
+      {"dangling", kFollowLast, "errno 2"},  // its target's folder is missing
+      {"loop1/x", 0, "errno 40"},            // links that lead to each other end
+      {"a/b/file/x", 0, "errno 20"},         // a file where a folder belongs
+      {"a/fifo/x", 0, "errno 20"},           // so is a FIFO, which is not opened
       {"none/x", 0, "errno 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(c.path, c.options), c.expected) << c.path;

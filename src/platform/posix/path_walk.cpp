@@ -141,7 +141,8 @@ Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* inf
   Descriptor file(open(self, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.Valid() && errno == ENOENT) {
     // Without /proc: by name, then the same file is made sure of.
-    file.Reset(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    file.Reset(
+        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   }
   struct stat opened;
   if (file.Valid() && (fstat(file.Get(), &opened) != 0 || opened.st_dev != info->st_dev ||

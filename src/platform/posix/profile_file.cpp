@@ -97,8 +97,8 @@ bool ReplaceFile(int folder, const std::string& name, const std::string& text, b
                  const struct stat& old) {
   std::string temporary = name + kTemporarySuffix;
   unlinkat(folder, temporary.c_str(), 0);
-  int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
+  int fd =
+      openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
   bool written = (!exists || KeepOwner(fd, old)) && fchmod(fd, mode) == 0 && WriteAll(fd, text) &&

@@ -38,8 +38,8 @@ bool WriteFileAt(int folder, const std::string& name, const void* data, std::siz
                  mode_t mode) {
   std::string temporary = name + ".tmp";
   unlinkat(folder, temporary.c_str(), 0);
-  int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  mode);
+  int fd =
+      openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
