@@ -240,13 +240,20 @@ check "40 saves racing a user who renames their folder in and out: the root-only
 echo "    ($(tr -cd s <<< "$outcomes" | wc -c) saved into root's own folder, $(tr -cd r <<< "$outcomes" | wc -c) refused)"
 
 # Root of a user namespace is an ordinary user's own self: its files are its own.
-fresh_home
-ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
-out=$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
-  env -u XDG_CONFIG_HOME HOME="$home" timeout 20 unshare -r "$bin/korvu" -l "$WAKEE_IP" -s x 2>&1)
-ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
-check "a user's korvu as root of a user namespace saves into the user's file" \
-  "$(found)|[x]" "$out|$(grep -x '\[x\]' "$records")"
+as_user_in_namespace() {
+  ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -u XDG_CONFIG_HOME HOME="$home" timeout 20 unshare -r "$@" 2>&1
+}
+if as_user_in_namespace true > /dev/null; then
+  fresh_home
+  ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+  out=$(as_user_in_namespace "$bin/korvu" -l "$WAKEE_IP" -s x)
+  ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
+  check "a user's korvu as root of a user namespace saves into the user's file" \
+    "$(found)|[x]" "$out|$(grep -x '\[x\]' "$records")"
+else
+  echo "skipped - $TOPIC: users may not make user namespaces here (a chroot, or a kernel setting)"
+fi
 
 # --- devices, FIFOs and huge files where korvu reads and writes
 

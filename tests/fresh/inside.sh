@@ -22,7 +22,14 @@ for command in "$@"; do
   echo
   echo "== in the fresh root: $command"
   start=$(date +%s)
-  chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  # The root is made the root of mount and process namespaces of the command's own
+  # (pivot_root, not chroot), with this machine's tree unmounted from it: as on a machine of
+  # its own, where a user may make user namespaces, which the kernel refuses to a chrooted
+  # process. Whatever the command leaves running (a Wine server) ends with it.
+  unshare --mount --pid --fork --kill-child --propagation private bash -c '
+    cd "$1" && mkdir -p .old-root && pivot_root . .old-root && cd / &&
+      umount -l /.old-root && rmdir /.old-root && mount -t proc proc /proc && exec "${@:2}"
+  ' enter "$fresh" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /root/korvu && $command" < /dev/null > "$log" 2>&1
   status=$?
@@ -31,7 +38,9 @@ for command in "$@"; do
     echo "ok - fresh root: $command ($took s)"
     grep -E '^(=== |== |check took |[0-9]+ passed, [0-9]+ failed$)' "$log" | tail -3 | sed 's/^/    /'
   else
-    echo "not ok - fresh root: $command, status $status after $took s; its last lines:"
+    echo "not ok - fresh root: $command, status $status after $took s; what failed, then its last lines:"
+    grep -A6 '^not ok' "$log" | head -60 | sed 's/^/    /'
+    echo "    ..."
     tail -40 "$log" | sed 's/^/    /'
     failed+=("$command")
   fi
