@@ -37,6 +37,7 @@ for command in "$@"; do
   if [ "$status" -eq 0 ]; then
     echo "ok - fresh root: $command ($took s)"
     grep -E '^(=== |== |check took |[0-9]+ passed, [0-9]+ failed$)' "$log" | tail -3 | sed 's/^/    /'
+    grep -E '^skipped' "$log" | sed 's/^/    /'
   else
     echo "not ok - fresh root: $command, status $status after $took s; what failed, then its last lines:"
     grep -A6 '^not ok' "$log" | head -60 | sed 's/^/    /'
