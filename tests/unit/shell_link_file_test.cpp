@@ -112,7 +112,9 @@ TEST(ShellLinkFileTest, LauncherQuotesEachArgumentWhole) {
     settings.workingDirectory = "/opt/korvu/";
     std::string text = DesktopEntryText(settings);
     EXPECT_EQ(text, std::string("[Desktop Entry]\nType=Application\nName=Wake up ") + c.name +
-                        "\nComment=Wake up " + c.name + "\n" + c.exec +
+                        "\nComment=Sends the Wake-on-LAN call that switches this computer on"
+                        "\nIcon=computer\n" +
+                        c.exec +
                         "\nPath=/opt/korvu/\nTerminal=true\n")
         << c.name;
   }
@@ -132,6 +134,26 @@ TEST(ShellLinkFileTest, ProgramPathWithBlanksAndBackslashes) {
 TEST(ShellLinkFileTest, SplitArguments) {
   EXPECT_EQ(SplitArguments("-w \"kids pc\""), (std::vector<std::string>{"-w", "kids pc"}));
   EXPECT_EQ(SplitArguments("  -w  \"\" x"), (std::vector<std::string>{"-w", "", "x"}));
+}
+
+TEST(ShellLinkFileTest, DesktopFileIdHoldsEveryNameApart) {
+  std::string dots;
+  for (int i = 0; i < 78; ++i) dots += "_2E";
+  struct Case {
+    std::string name;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"kidspc", "korvu-wake-kidspc.desktop"},
+      {"Office-PC2", "korvu-wake-Office-PC2.desktop"},
+      {"kids pc", "korvu-wake-kids_20pc.desktop"},
+      {"kids_20pc", "korvu-wake-kids_5F20pc.desktop"},  // the escape itself is escaped
+      {"kids.pc", "korvu-wake-kids_2Epc.desktop"},
+      {"caf\xc3\xa9", "korvu-wake-caf_C3_A9.desktop"},
+      {std::string(78, '.'), "korvu-wake-" + dots + ".desktop"},  // 253 bytes
+      {std::string(79, '.'), ""},  // 256 bytes: longer than a file name may be
+  };
+  for (const Case& c : cases) EXPECT_EQ(DesktopFileId(c.name), c.id) << c.name;
 }
 
 }  // namespace

@@ -238,9 +238,8 @@ std::string DesktopEntryText(const ShellLinkSettings& settings) {
          "Name=" +
          name +
          "\n"
-         "Comment=" +
-         name +
-         "\n"
+         "Comment=Sends the Wake-on-LAN call that switches this computer on\n"
+         "Icon=computer\n"
          "Exec=" +
          EscapeString(exec) +
          "\n"
@@ -248,6 +247,24 @@ std::string DesktopEntryText(const ShellLinkSettings& settings) {
          EscapeString(settings.workingDirectory) +
          "\n"
          "Terminal=true\n";
+}
+
+std::string DesktopFileId(const std::string& recordName) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string id = "korvu-wake-";
+  for (unsigned char byte : recordName) {
+    bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                (byte >= '0' && byte <= '9') || byte == '-';
+    if (kept) {
+      id += static_cast<char>(byte);
+    } else {
+      id += '_';
+      id += kHex[byte >> 4];
+      id += kHex[byte & 15];
+    }
+  }
+  id += ".desktop";
+  return id.size() <= kMaxFileName ? id : "";
 }
 
 }  // namespace korvu

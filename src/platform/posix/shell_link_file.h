@@ -28,8 +28,18 @@ std::vector<std::uint8_t> ShellLinkBytes(const ShellLinkSettings& settings);
 std::vector<std::string> SplitArguments(const std::string& commandLine);
 
 /// A freedesktop launcher that runs the link's target with its arguments in its working
-/// folder, each argument quoted and escaped so that it arrives whole.
+/// folder, each argument quoted and escaped so that it arrives whole, with an icon and a
+/// comment that says what it does.
 std::string DesktopEntryText(const ShellLinkSettings& settings);
+
+/// The longest file name that Linux file systems hold, in bytes.
+constexpr std::size_t kMaxFileName = 255;
+
+/// The desktop-file ID of the launcher for a record name, for the applications folder:
+/// "korvu-wake-", the name with every byte but ASCII letters, digits and "-" written as "_"
+/// and two hexadecimal digits (so two names never share an ID), then ".desktop". Empty when
+/// that is longer than a file name may be.
+std::string DesktopFileId(const std::string& recordName);
 
 /// UTF-8 text as UTF-16. Returns false, with *wide empty, for text that is not valid UTF-8:
 /// no byte is guessed at, so two different texts never give the same UTF-16.
