@@ -27,6 +27,7 @@ std::string Folder() {
     char name[] = "/tmp/korvu-fuzz-desktop-XXXXXX";
     std::string made = mkdtemp(name);
     setenv("XDG_DESKTOP_DIR", made.c_str(), 1);
+    setenv("XDG_DATA_HOME", made.c_str(), 1);  // its applications folder beside the launchers
     return made;
   }();
   return folder;
@@ -129,12 +130,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korvu::PlaceWakeShortcut(platform, name.c_str());
 
   std::set<std::string> files = Files(folder);
+  files.erase("applications");
   std::string launcher = "Wake up " + name + ".desktop";
   bool placed = !files.empty();
   std::ifstream in(folder + "/" + launcher, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  // The same launcher in the applications folder, under the ID made from the name alone.
+  std::string id = korvu::DesktopFileId(name);
+  std::ifstream entryFile(folder + "/applications/" + id, std::ios::binary);
+  std::stringstream entry;
+  entry << entryFile.rdbuf();
+  std::set<std::string> entries = Files(folder + "/applications");
   for (const std::string& file : files) unlink((folder + "/" + file).c_str());
+  for (const std::string& file : entries) unlink((folder + "/applications/" + file).c_str());
+  FUZZ_CHECK(entries.size() <= 1);
+  if (placed && !id.empty()) FUZZ_CHECK(entry.str() == text.str());
   // The Windows file-name characters, a name too long for the description, text that no
   // launcher can hold: no shortcut. Anything else: one.
   bool fits = name.size() <= 91 && folder.size() + 9 + name.size() + 4 <= 259;

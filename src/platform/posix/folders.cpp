@@ -1,4 +1,4 @@
-// Folders and the program's own path on Linux: home, the XDG configuration and desktop
+// Folders and the program's own path on Linux: home, the XDG configuration, data and desktop
 // folders, and /proc/self/exe.
 #include <pwd.h>
 #include <unistd.h>
@@ -62,6 +62,13 @@ std::string ConfigFolder() {
   if (!config.empty()) return config;
   std::string home = HomeFolder();
   return home.empty() ? "" : home + "/.config";
+}
+
+std::string DataFolder() {
+  std::string data = AbsoluteFromEnvironment("XDG_DATA_HOME");
+  if (!data.empty()) return data;
+  std::string home = HomeFolder();
+  return home.empty() ? "" : home + "/.local/share";
 }
 
 char PosixPlatform::PathSeparator() { return '/'; }

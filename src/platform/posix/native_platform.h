@@ -127,6 +127,10 @@ std::string HomeFolder();
 /// home folder's .config; empty without a home.
 std::string ConfigFolder();
 
+/// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else the home folder's
+/// .local/share; empty without a home.
+std::string DataFolder();
+
 /// The largest file korvu reads: far above any real record file (100,000 records take 6.6 MB).
 constexpr long long kMaxFileSize = 64LL * 1024 * 1024;
 

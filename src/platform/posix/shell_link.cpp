@@ -1,7 +1,8 @@
 // The shell-link object on Linux: korvu's own, which saves a .lnk file and a .desktop
 // launcher beside it. Each file is written to a new temporary file and renamed into place, so
 // whatever stood at the name (a link, a FIFO) is replaced, never written through; the desktop
-// folder is reached by the path walk, so root writes them as the user whose folder it is.
+// folder is reached by the path walk, so root writes them as the user whose folder it is. The
+// launcher also goes to the applications folder, and a user's own run marks it trusted.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/posix/capabilities.h"
+#include "platform/posix/desktop_trust.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/path_walk.h"
 #include "platform/posix/shell_link_file.h"
@@ -53,6 +55,29 @@ bool WriteFileAt(int folder, const std::string& name, const void* data, std::siz
   ok = close(fd) == 0 && ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
   if (!ok) unlinkat(folder, temporary.c_str(), 0);
   return ok;
+}
+
+/// The folder part of a path, with its last slash.
+std::string FolderPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+/// The same launcher in the applications folder, where a desktop without icons (GNOME as it
+/// comes) finds it by its name, under a desktop-file ID made from the record name. Written
+/// with the same care as the desktop's, mode 0644 less the umask; silent when it cannot be.
+void PlaceApplicationEntry(const std::string& linkName, const std::string& launcher) {
+  static const std::string kPrefix = "Wake up ";
+  std::string name = linkName;
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lnk") == 0)
+    name.resize(name.size() - 4);
+  if (name.compare(0, kPrefix.size(), kPrefix) == 0) name.erase(0, kPrefix.size());
+  std::string id = DesktopFileId(name);
+  std::string data = DataFolder();
+  if (id.empty() || data.empty()) return;
+  std::string entry;
+  Descriptor folder = WalkToEntry(data + "/applications/" + id, kMakeFolders, &entry);
+  if (folder.Valid()) WriteFileAt(folder.Get(), entry, launcher.data(), launcher.size(), 0644);
 }
 
 }  // namespace
@@ -140,6 +165,8 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
   if (!WriteFileAt(folder.Get(), linkName, link.data(), link.size(), 0666)) return kFail;
   if (!WriteFileAt(folder.Get(), launcherName, launcher.data(), launcher.size(), 0777))
     return kFail;
+  TrustLauncher(FolderPath(linkPath) + launcherName, launcher);
+  PlaceApplicationEntry(linkName, launcher);
   return kOk;
 }
 
