@@ -51,7 +51,7 @@ chmod 0777 "$home"
 if [ "$mode" = native ]; then
   record_file=$home/.config/korvu/korvu.ini
   clear_records() { rm -rf "$home/.config"; }
-  korvu_cmd() { env -u XDG_CONFIG_HOME HOME="$home" "$program" "$@"; }
+  korvu_cmd() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" "$@"; }
   write_record_file() { mkdir -p "$(dirname "$record_file")" && printf '%s\n' "$@" > "$record_file"; }
 else
   export WINEPREFIX=$work/prefix
@@ -207,7 +207,11 @@ check "show command normal, no hot key" "01000000|0000" \
   "$(xxd -p -s 0x3c -l 4 "$link")|$(xxd -p -s 0x40 -l 2 "$link")"
 
 if [ "$mode" = native ]; then
-  check "the launcher validates" "ok" "$(desktop-file-validate "$launcher" > "$work/validate" 2>&1 && echo ok || cat "$work/validate")"
+  check "the launcher validates, without a word" "ok|" \
+    "$(desktop-file-validate "$launcher" > "$work/validate" 2>&1 && echo ok)|$(cat "$work/validate")"
+  entry=$home/.local/share/applications/korvu-wake-pc.desktop
+  check "the same launcher in the applications folder, mode 0644" "same 644" \
+    "$(cmp -s "$launcher" "$entry" && echo same) $(stat -c %a "$entry")"
   check "the launcher is executable" 755 "$(stat -c %a "$launcher")"
   mapfile -d '' exec_line < <(python3 "$here/desktop_exec.py" "$launcher")
   check "the launcher runs korvu -w pc" "$program|-w|pc" "$(IFS='|'; echo "${exec_line[*]}")"
