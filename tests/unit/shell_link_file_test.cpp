@@ -138,7 +138,7 @@ TEST(ShellLinkFileTest, SplitArguments) {
 
 TEST(ShellLinkFileTest, DesktopFileIdHoldsEveryNameApart) {
   std::string dots;
-  for (int i = 0; i < 78; ++i) dots += "_2E";
+  for (int i = 0; i < 77; ++i) dots += "_2E";
   struct Case {
     std::string name;
     std::string id;
@@ -150,8 +150,8 @@ TEST(ShellLinkFileTest, DesktopFileIdHoldsEveryNameApart) {
       {"kids_20pc", "korvu-wake-kids_5F20pc.desktop"},  // the escape itself is escaped
       {"kids.pc", "korvu-wake-kids_2Epc.desktop"},
       {"caf\xc3\xa9", "korvu-wake-caf_C3_A9.desktop"},
-      {std::string(78, '.'), "korvu-wake-" + dots + ".desktop"},  // 253 bytes
-      {std::string(79, '.'), ""},  // 256 bytes: longer than a file name may be
+      {std::string(77, '.'), "korvu-wake-" + dots + ".desktop"},  // 250 bytes, 254 with ".tmp"
+      {std::string(78, '.'), ""},  // 253 bytes: its temporary file's name would not fit
   };
   for (const Case& c : cases) EXPECT_EQ(DesktopFileId(c.name), c.id) << c.name;
 }

@@ -264,7 +264,8 @@ std::string DesktopFileId(const std::string& recordName) {
     }
   }
   id += ".desktop";
-  return id.size() <= kMaxFileName ? id : "";
+  // The launcher is written to the ID with ".tmp" after it first, which must fit too.
+  return id.size() + 4 <= kMaxFileName ? id : "";
 }
 
 }  // namespace korvu

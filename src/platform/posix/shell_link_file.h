@@ -38,7 +38,7 @@ constexpr std::size_t kMaxFileName = 255;
 /// The desktop-file ID of the launcher for a record name, for the applications folder:
 /// "korvu-wake-", the name with every byte but ASCII letters, digits and "-" written as "_"
 /// and two hexadecimal digits (so two names never share an ID), then ".desktop". Empty when
-/// that is longer than a file name may be.
+/// that, or its temporary file's name (".tmp" after it), is longer than a file name may be.
 std::string DesktopFileId(const std::string& recordName);
 
 /// UTF-8 text as UTF-16. Returns false, with *wide empty, for text that is not valid UTF-8:
