@@ -55,7 +55,7 @@ done
 check "mandoc -T lint is silent" "" "$(mandoc -T lint "$work/deb/usr/share/man/man1/korvu.1.gz" 2>&1)"
 
 mkdir -p "$work/home/.config/korvu"
-printf '[kidspc]\nMAC=001A2B3C4D5E\n[Office PC]\r\nIP=10.0.0.2\n[ spaced ]\n[KIDSPC]\n[*]\n' \
+printf '[kidspc]\nMAC=001A2B3C4D5E\n[Office PC]\r\nIP=192.0.2.2\n[ spaced ]\n[KIDSPC]\n[*]\n' \
   > "$work/home/.config/korvu/korvu.ini"
 # The package's completion, found by bash-completion's loader where the package puts it; run
 # where files lie about, so that a name like [*] would show them if it were expanded.
