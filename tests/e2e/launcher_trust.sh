@@ -36,14 +36,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# GVFS, unpacked once per version into build/gvfs.
-gvfs=$root/build/gvfs/$(apt-cache policy gvfs | sed -n 's/ *Candidate: //p')
-if [ ! -x "$gvfs/usr/libexec/gvfsd-metadata" ]; then
-  rm -rf "$gvfs" && mkdir -p "$gvfs/debs"
-  (cd "$gvfs/debs" && apt-get download -q gvfs gvfs-daemons > /dev/null 2>&1) ||
+# GVFS's packages, downloaded once per version into build/gvfs, and unpacked where the user
+# may run them (the checkout may lie where only root can enter, such as /root).
+debs=$root/build/gvfs/$(apt-cache policy gvfs | sed -n 's/ *Candidate: //p')
+if ! ls "$debs"/gvfs-daemons_*.deb > /dev/null 2>&1; then
+  rm -rf "$debs" && mkdir -p "$debs"
+  (cd "$debs" && apt-get download -q gvfs gvfs-daemons > /dev/null 2>&1) ||
     { echo "not ok - $TOPIC: GVFS could not be downloaded"; exit 1; }
-  for deb in "$gvfs"/debs/*.deb; do dpkg-deb -x "$deb" "$gvfs"; done
 fi
+gvfs=$work/gvfs
+for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$gvfs"; done
 libraries=$gvfs/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 mkdir "$work/services"
 printf '[D-BUS Service]\nName=org.gtk.vfs.Daemon\nExec=%s/usr/libexec/gvfsd --no-fuse\n' "$gvfs" \
