@@ -2,8 +2,9 @@
 # The amd64 .deb installed where a user would install it, in a minbase Debian 12 root of its
 # own (never on this machine): an earlier build of the same tree first, then this one over it,
 # then this one again; each leaves the capability on the program, since dpkg unpacks a new
-# file without it. Then the manual page, the usage and an ordinary user's lookup through the
-# capability, between network namespaces of the test's own. apt works there without a network.
+# file without it. Then the manual page, the usage and an ordinary user's lookup and save
+# through the capability, between network namespaces of the test's own; last, apt removes the
+# package as README says, and the user's records stay. apt works there without a network.
 #   tests/package/install_root.sh
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,9 +65,14 @@ unshare --mount --net --propagation private bash -c '
   ip netns exec "$WAKER" chroot "$machine" korvu -? > "$3/usage"
   echo "usage: $(head -1 "$3/usage")|$(tail -1 "$3/usage")"
   # Ping sockets stay refused in the namespace: only the capability lets a user look up.
+  install -d -o 65534 -g 65534 "$machine/tmp/user"
   echo "lookup: $(ip netns exec "$WAKER" chroot "$machine" setpriv --reuid=65534 --regid=65534 \
-    --clear-groups env -i HOME=/tmp korvu -l "$WAKEE_IP")"
+    --clear-groups env -i HOME=/tmp/user korvu -l "$WAKEE_IP" -s pc)"
   echo "wakee: $WAKEE_IP $(tr -d : <<< "$WAKEE_MAC")"
+  # Removed as README says: the program goes, the user'"'"'s records stay.
+  in_root apt-get remove -y -qq korvu >> "$log" 2>&1 || tail -5 "$log"
+  echo "removed: $(in_root dpkg-query -W -f="\${db:Status-Abbrev}" korvu 2>&1 | head -1)|$(
+    ls "$machine/usr/bin/korvu" 2>&1 | sed "s/.*: //")|$(ls "$machine/tmp/user/.config/korvu" | paste -sd " ")"
 ' installed "$root" "$machine" "$work" "korvu_${earlier_version}_amd64.deb" "$(basename "$deb")" \
   > "$work/out" 2>&1
 status=$?
@@ -81,8 +87,11 @@ check "man finds the page" /usr/share/man/man1/korvu.1.gz "$(field manual)"
 check "korvu -? prints the usage" "-l <ip address>|<computer name> : lookup ip address or computer name|or use the icon on the desktop if you used the option -i." \
   "$(field usage)"
 read -r wakee_ip wakee_mac <<< "$(field wakee)"
-check "an ordinary user looks up through the capability" \
+check "an ordinary user looks up through the capability, and saves" \
   "MAC Address for $wakee_ip : $wakee_mac" "$(field lookup)"
+check "apt remove: the program is gone, the user's record file and its lock stay" \
+  "dpkg-query: no packages found matching korvu|No such file or directory|korvu.ini korvu.ini.lock" \
+  "$(field removed)"
 if [ "$status" -ne 0 ]; then tail -20 "$work/out" | sed 's/^/    /'; fi
 
 checks_end
