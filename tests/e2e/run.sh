@@ -57,7 +57,21 @@ else
   export WINEPREFIX=$work/prefix
   record_file=$WINEPREFIX/drive_c/windows/korvu.ini
   clear_records() { rm -f "$record_file"; }
-  korvu_cmd() { HOME="$home" "$root/scripts/wine-run" "$program" "$@" | tr -d '\r'; }
+  # Wine's own lines on standard error ("wine: ...": a prefix made, or a crash of one of its
+  # 64-bit helper processes, seen now and then under qemu) are not korvu's and are left out.
+  # When Wine fails before korvu.exe printed anything, the run is made once more, and said so.
+  korvu_cmd() {
+    local out errors
+    out=$(mktemp) errors=$(mktemp)
+    HOME="$home" "$root/scripts/wine-run" "$program" "$@" > "$out" 2> "$errors"
+    if [ ! -s "$out" ] && grep -q '^wine: ' "$errors"; then
+      echo "note: Wine failed before korvu.exe printed ($(grep -m1 '^wine: ' "$errors")); again" >&2
+      HOME="$home" "$root/scripts/wine-run" "$program" "$@" > "$out" 2> "$errors"
+    fi
+    tr -d '\r' < "$out"
+    grep -v '^wine: ' "$errors" >&2
+    rm -f "$out" "$errors"
+  }
   write_record_file() { printf '%s\r\n' "$@" > "$record_file"; }
 fi
 korvu() { ip netns exec "$WAKER" bash -c "$(declare -f korvu_cmd); korvu_cmd \"\$@\"" korvu "$@"; }
