@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
@@ -22,17 +23,6 @@
 
 namespace {
 
-std::string Folder() {
-  static std::string folder = [] {
-    char name[] = "/tmp/korvu-fuzz-desktop-XXXXXX";
-    std::string made = mkdtemp(name);
-    setenv("XDG_DESKTOP_DIR", made.c_str(), 1);
-    setenv("XDG_DATA_HOME", made.c_str(), 1);  // its applications folder beside the launchers
-    return made;
-  }();
-  return folder;
-}
-
 std::set<std::string> Files(const std::string& folder) {
   std::set<std::string> names;
   DIR* dir = opendir(folder.c_str());
@@ -42,6 +32,28 @@ std::set<std::string> Files(const std::string& folder) {
   }
   if (dir != nullptr) closedir(dir);
   return names;
+}
+
+void RemoveTree(const std::string& folder) {
+  for (const std::string& name : Files(folder)) {
+    std::string path = folder + "/" + name;
+    if (unlink(path.c_str()) != 0) RemoveTree(path);
+  }
+  rmdir(folder.c_str());
+}
+
+// The folder's name, kept where it outlives every C++ object, so that it can go at exit.
+char gFolder[] = "/tmp/korvu-fuzz-desktop-XXXXXX";
+
+std::string Folder() {
+  static std::string folder = [] {
+    std::string made = mkdtemp(gFolder);
+    std::atexit([] { RemoveTree(gFolder); });
+    setenv("XDG_DESKTOP_DIR", made.c_str(), 1);
+    setenv("XDG_DATA_HOME", made.c_str(), 1);  // its applications folder beside the launchers
+    return made;
+  }();
+  return folder;
 }
 
 /// A string value with its escapes \s \n \t \r \\ undone, as the Desktop Entry rules read it.
