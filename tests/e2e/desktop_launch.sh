@@ -23,24 +23,9 @@ if [ "$(id -u)" != 0 ]; then
   exit 0
 fi
 
-work=$(mktemp -d /tmp/korvu-desktop.XXXXXX)
-chmod 0755 "$work"
-cleanup() {
-  session_stop
-  netns_delete
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-netns_create desktop
-session_start "$root" "$work" || { echo "not ok - $TOPIC: the session did not start"; exit 1; }
-home=$SESSION_HOME
-cp "$program" "$work/korvu"
-chmod 0755 "$work/korvu"
-mkdir -m 0755 "$work/moved"
-cp -p "$work/korvu" "$work/moved/korvu"
-ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+session_test_start desktop "$root" "$program" ||
+  { echo "not ok - $TOPIC: the session did not start"; exit 1; }
+work=$WORK home=$SESSION_HOME
 
 # Only the files in the Desktop folder are drawn: no home, file system or trash icons.
 settings=$home/.config/xfce4/xfconf/xfce-perchannel-xml

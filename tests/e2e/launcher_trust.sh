@@ -23,23 +23,9 @@ fi
 # shellcheck source=session.sh
 . "$here/session.sh"
 
-work=$(mktemp -d /tmp/korvu-trust.XXXXXX)
-chmod 0755 "$work"
-cleanup() {
-  session_stop
-  netns_delete
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-netns_create trust
-session_start "$root" "$work" || { echo "not ok - $TOPIC: the session did not start"; exit 1; }
-home=$SESSION_HOME
-# korvu runs as the user from a copy that the user may read.
-cp "$program" "$work/korvu"
-chmod 0755 "$work/korvu"
-ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+session_test_start trust "$root" "$program" ||
+  { echo "not ok - $TOPIC: the session did not start"; exit 1; }
+work=$WORK home=$SESSION_HOME
 
 launcher="$home/Desktop/Wake up pc.desktop"
 keys() { as_user gio info -a 'metadata::*' "$1" 2> /dev/null | sed -nE 's/^ +(metadata::[a-z-]+): /\1=/p' | sort | paste -sd ' '; }
@@ -48,8 +34,6 @@ check "a user's korvu -i: the launcher is trusted, its checksum that of its byte
   "metadata::trusted=true metadata::xfce-exe-checksum=$(sha256sum < "$launcher" | cut -d' ' -f1)" \
   "$(keys "$launcher")"
 # Saved again by a copy in another folder: the launcher's bytes change, and so must the key.
-mkdir -m 0755 "$work/moved"
-cp -p "$work/korvu" "$work/moved/korvu"
 before=$(sha256sum < "$launcher")
 out=$(as_user timeout 20 "$work/moved/korvu" -l "$WAKEE_IP" -s pc -i)
 [ "$(sha256sum < "$launcher")" != "$before" ] || echo "the launcher did not change"

@@ -3,7 +3,7 @@
 # own, so that everything the session starts (the bus, the services it activates, a display,
 # a desktop) ends with it. GVFS's daemons and its GIO module are Debian's, unpacked into the
 # test's folder rather than installed (their libraries are installed): installing gvfs would
-# bring udisks2 and udev onto the machine. Sourced after netns.sh and netns_create.
+# bring udisks2 and udev onto the machine. Sourced after netns.sh.
 
 # Starts the session in WORK (a folder the user may enter) with its home in WORK/home; ROOT
 # is the checkout. Sets SESSION_HOME and SESSION_ENV; as_user and as_root then run a command
@@ -68,4 +68,28 @@ session_stop() {
   [ -n "${SESSION_HOLDER:-}" ] && kill -KILL "$SESSION_HOLDER" 2> /dev/null
   wait "$SESSION_HOLDER" 2> /dev/null
   return 0
+}
+
+# The common start of a test in a user's session: a folder the user may enter (WORK), removed
+# at the end with the session and the namespaces; the waker and the wakee; the session; korvu
+# copied where the user may run it, as WORK/korvu and as WORK/moved/korvu (a copy in another
+# folder, whose launcher differs); ping sockets allowed in the waker's namespace.
+session_test_start() {
+  local tag=$1 root=$2 program=$3
+  WORK=$(mktemp -d "/tmp/korvu-$tag.XXXXXX")
+  chmod 0755 "$WORK"
+  trap session_test_end EXIT
+  trap 'exit 130' INT TERM
+  netns_create "$tag"
+  session_start "$root" "$WORK" || return 1
+  install -m 0755 "$program" "$WORK/korvu"
+  install -d -m 0755 "$WORK/moved"
+  cp -p "$WORK/korvu" "$WORK/moved/korvu"
+  ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+}
+
+session_test_end() {
+  session_stop
+  netns_delete
+  rm -rf "$WORK"
 }
