@@ -57,19 +57,22 @@ std::string HomeFolder() {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
-std::string ConfigFolder() {
-  std::string config = AbsoluteFromEnvironment("XDG_CONFIG_HOME");
-  if (!config.empty()) return config;
+namespace {
+
+/// An XDG base folder: the variable when it holds an absolute path, else the home folder's
+/// default; empty without a home.
+std::string BaseFolder(const char* variable, const char* inHome) {
+  std::string folder = AbsoluteFromEnvironment(variable);
+  if (!folder.empty()) return folder;
   std::string home = HomeFolder();
-  return home.empty() ? "" : home + "/.config";
+  return home.empty() ? "" : home + inHome;
 }
 
-std::string DataFolder() {
-  std::string data = AbsoluteFromEnvironment("XDG_DATA_HOME");
-  if (!data.empty()) return data;
-  std::string home = HomeFolder();
-  return home.empty() ? "" : home + "/.local/share";
-}
+}  // namespace
+
+std::string ConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DataFolder() { return BaseFolder("XDG_DATA_HOME", "/.local/share"); }
 
 char PosixPlatform::PathSeparator() { return '/'; }
 

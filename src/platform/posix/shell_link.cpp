@@ -66,11 +66,10 @@ std::string FolderPath(const std::string& path) {
 /// The same launcher in the applications folder, where a desktop without icons (GNOME as it
 /// comes) finds it by its name, under a desktop-file ID made from the record name. Written
 /// with the same care as the desktop's, mode 0644 less the umask; silent when it cannot be.
-void PlaceApplicationEntry(const std::string& linkName, const std::string& launcher) {
+/// The stem is the shortcut's file name without its ".lnk".
+void PlaceApplicationEntry(const std::string& stem, const std::string& launcher) {
   static const std::string kPrefix = "Wake up ";
-  std::string name = linkName;
-  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lnk") == 0)
-    name.resize(name.size() - 4);
+  std::string name = stem;
   if (name.compare(0, kPrefix.size(), kPrefix) == 0) name.erase(0, kPrefix.size());
   std::string id = DesktopFileId(name);
   std::string data = DataFolder();
@@ -158,15 +157,16 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
   std::string linkName;
   Descriptor folder = WalkToEntry(linkPath, 0, &linkName);
   if (!folder.Valid()) return kFail;
-  std::string launcherName = linkName;
-  if (launcherName.size() >= 4 && launcherName.compare(launcherName.size() - 4, 4, ".lnk") == 0)
-    launcherName.resize(launcherName.size() - 4);
-  launcherName += ".desktop";
+  // The launcher is named as the link, ".desktop" for ".lnk".
+  std::string stem = linkName;
+  if (stem.size() >= 4 && stem.compare(stem.size() - 4, 4, ".lnk") == 0)
+    stem.resize(stem.size() - 4);
+  std::string launcherName = stem + ".desktop";
   if (!WriteFileAt(folder.Get(), linkName, link.data(), link.size(), 0666)) return kFail;
   if (!WriteFileAt(folder.Get(), launcherName, launcher.data(), launcher.size(), 0777))
     return kFail;
   TrustLauncher(FolderPath(linkPath) + launcherName, launcher);
-  PlaceApplicationEntry(linkName, launcher);
+  PlaceApplicationEntry(stem, launcher);
   return kOk;
 }
 
