@@ -1,14 +1,17 @@
 // The path walk against real folders: links in the middle and at the end, loops, files where
-// folders belong, folders made on the way, and entries that are not plain files.
+// folders belong, folders made on the way, entries that are not plain files, and whose rights
+// a root run walks with.
 #include "platform/posix/path_walk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace korvu {
@@ -43,6 +46,37 @@ class PathWalkTest : public testing::Test {
     std::string where(target, static_cast<std::size_t>(length));
     where = where.size() > root_.size() ? where.substr(root_.size() + 1) : "";
     return where + " " + name;
+  }
+
+  /// Walk in a child process whose login uid is set to loginUid first (4294967295: none), so
+  /// that the identity the walk takes on ends with the child; "skipped" where the kernel
+  /// refuses to set it.
+  std::string WalkAs(const char* loginUid, const std::string& path) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+      close(out[0]);
+      int fd = open("/proc/self/loginuid", O_WRONLY);
+      bool set = fd >= 0 && write(fd, loginUid, std::strlen(loginUid)) > 0;
+      if (fd >= 0) close(fd);
+      std::string result = set ? Walk(path, 0) : "skipped";
+      // The walk ends beside the last name; whether the identity may look there tells too.
+      std::string name;
+      Descriptor folder = WalkToEntry(root_ + "/" + path, 0, &name);
+      struct stat info;
+      if (set && folder.Valid() &&
+          fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+        result = "errno " + std::to_string(errno);
+      _exit(write(out[1], result.data(), result.size()) < 0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, got);
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return result;
   }
 
   std::string root_;
@@ -92,6 +126,39 @@ TEST_F(PathWalkTest, OpensOnlyPlainFiles) {
     errno = 0;
     EXPECT_FALSE(OpenPlainFileAt(folder.Get(), entry, &info).Valid()) << entry;
     EXPECT_EQ(errno, ENOENT) << entry;
+  }
+}
+
+// Root's own run (no login user) walks as root until it meets a user's component; it does not
+// believe an entry of root's where others may have put it, nor work in such a folder. A root
+// run on behalf of a logged-in user walks with that user's rights from "/", whatever the path.
+TEST_F(PathWalkTest, WhoseRightsARootRunWalksWith) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  Run("chmod 0755 . && mkdir -m 0777 shared && mkdir shared/root shared/user"
+      " && mkdir -m 1777 sticky && mkdir sticky/root && mkdir -m 0700 private"
+      " && mkdir home && chown 65534:65534 shared/user home && chmod 0777 shared");
+  struct Case {
+    const char* loginUid;
+    const char* path;
+    const char* expected;
+  };
+  const char* kNone = "4294967295";
+  const Case cases[] = {
+      {kNone, "private/x", "private x"},
+      {kNone, "shared/root/x", "errno 1"},        // root's folder where others may put it
+      {kNone, "shared/x", "errno 1"},             // root does not work where others may swap things
+      {kNone, "shared/user/x", "shared/user x"},  // the user's own folder, as the user
+      {kNone, "sticky/root/x", "sticky/root x"},  // the sticky bit keeps root's entries root's
+      {"65534", "private/x", "errno 13"},
+      {"65534", "home/x", "home x"},
+      {"65534", "home/../private/x", "errno 13"},   // nothing leads the user back to root
+      {"65534", "shared/root/x", "shared/root x"},  // the user may walk where the user may
+      {"0", "private/x", "private x"},              // root logged in: root's own run
+  };
+  for (const Case& c : cases) {
+    std::string result = WalkAs(c.loginUid, c.path);
+    if (result == "skipped") GTEST_SKIP() << "the kernel does not let root set its login uid";
+    EXPECT_EQ(result, c.expected) << c.loginUid << " " << c.path;
   }
 }
 

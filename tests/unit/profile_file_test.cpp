@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +244,38 @@ TEST_F(ProfileFileTest, ConcurrentSavesKeepEveryRecord) {
     EXPECT_EQ(Read(name.c_str(), "MASK"), "255.255.255.0") << name;
     EXPECT_EQ(Read(name.c_str(), "IP"), "10.0.0.7") << name;
   }
+}
+
+// A save waits in the kernel's queue for the lock that another save holds (seen in /proc/locks
+// as a blocked waiter), and reads the file only once it has the lock: what the holder wrote
+// meanwhile is kept.
+TEST_F(ProfileFileTest, ASaveWaitsForTheLockAndReadsTheFileOnlyOnceItHasIt) {
+  SetFile("[old]\nMAC=1\n");
+  int holder = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(holder);  // the lock belongs to the description, which the child would share
+    PosixPlatform platform;
+    _exit(platform.WriteProfileValue("late", "MAC", "2", "korvu.ini") ? 0 : 1);
+  }
+  std::string waiter = "-> FLOCK  ADVISORY  WRITE " + std::to_string(child) + " ";
+  bool waiting = false;
+  for (int i = 0; i < 500 && !waiting; ++i) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; !waiting && std::getline(locks, line);)
+      waiting = line.find(waiter) != std::string::npos;
+    if (!waiting) usleep(20000);
+  }
+  EXPECT_TRUE(waiting) << "the save never queued for the lock";
+  SetFile("[old]\nMAC=1\n[held]\nMAC=3\n");  // what the holder saved meanwhile
+  close(holder);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(File(), "[old]\nMAC=1\n[held]\nMAC=3\n[late]\nMAC=2\n");
 }
 
 }  // namespace

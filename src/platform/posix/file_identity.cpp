@@ -1,5 +1,5 @@
-// The run's file-system identity: root's until a path walk meets a user's component, then that
-// user's for good, taken on with setgroups, setfsgid and setfsuid.
+// The run's file-system identity: the login user's, or root's until a path walk meets a user's
+// component, then that user's for good, taken on with setgroups, setfsgid and setfsuid.
 #include "platform/posix/file_identity.h"
 
 #include <grp.h>
@@ -10,12 +10,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/posix/login_user.h"
+
 namespace korvu {
 
 namespace {
 
-/// The groups a user belongs to, their primary group first; the component's group alone for
-/// an owner without an entry in the password database.
+/// The group of a user who has no entry in the password database: nobody's, with no rights.
+constexpr gid_t kNoGroup = 65534;
+
+/// The groups a user belongs to, their primary group first; the fallback group alone for a
+/// user without an entry in the password database.
 std::vector<gid_t> GroupsOf(uid_t uid, gid_t fallback, gid_t* primary) {
   const passwd* user = getpwuid(uid);
   if (user == nullptr) {
@@ -34,6 +39,21 @@ std::vector<gid_t> GroupsOf(uid_t uid, gid_t fallback, gid_t* primary) {
   return groups;
 }
 
+/// The file-system uid in force: setfsuid with an id that cannot be one changes nothing and
+/// tells the current one.
+uid_t FileSystemUid() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+
+/// Takes on the user for every later file step; false when it did not fully take.
+bool TakeOn(uid_t uid, gid_t fallbackGroup) {
+  gid_t gid = 0;
+  std::vector<gid_t> groups = GroupsOf(uid, fallbackGroup, &gid);
+  if (setgroups(groups.size(), groups.data()) != 0) return false;
+  // The group first: once the user is taken on, root's right to change it is gone.
+  setfsgid(gid);
+  setfsuid(uid);
+  return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) == gid && FileSystemUid() == uid;
+}
+
 }  // namespace
 
 bool MapsIntoNamespace(uid_t uid) {
@@ -47,19 +67,22 @@ bool MapsIntoNamespace(uid_t uid) {
   return maps;
 }
 
+bool ActingAsRoot() { return geteuid() == 0 && FileSystemUid() == 0; }
+
+bool OthersMayChange(const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+}
+
+bool TrustedEntry(const struct stat& folder, const struct stat& entry) {
+  return entry.st_uid != 0 || !OthersMayChange(folder) || !ActingAsRoot();
+}
+
 bool ActAsOwnerOf(const struct stat& component) {
-  if (geteuid() != 0) return true;
-  // setfsuid with an id that cannot be one changes nothing and tells the current one.
-  if (static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) != 0) return true;
+  if (!ActingAsRoot()) return true;
+  uid_t login = 0;
+  if (LoginUser(&login)) return TakeOn(login, kNoGroup);
   if (component.st_uid == 0 || !MapsIntoNamespace(component.st_uid)) return true;
-  gid_t gid = 0;
-  std::vector<gid_t> groups = GroupsOf(component.st_uid, component.st_gid, &gid);
-  if (setgroups(groups.size(), groups.data()) != 0) return false;
-  // The group first: once the user is taken on, root's right to change it is gone.
-  setfsgid(gid);
-  setfsuid(component.st_uid);
-  return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) == gid &&
-         static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == component.st_uid;
+  return TakeOn(component.st_uid, component.st_gid);
 }
 
 }  // namespace korvu

@@ -1,6 +1,7 @@
 // Folders and the program's own path on Linux: home, the XDG configuration, data and desktop
 // folders, and /proc/self/exe.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/posix/capabilities.h"
+#include "platform/posix/file_identity.h"
 #include "platform/posix/native_platform.h"
 
 namespace korvu {
@@ -21,9 +23,10 @@ std::string AbsoluteFromEnvironment(const char* name) {
 }
 
 /// The XDG_DESKTOP_DIR line of user-dirs.dirs: "$HOME/Path" or "/Path" between double quotes.
-bool DesktopFromUserDirs(const std::string& home, std::string* folder) {
+/// *file then says whose file named it.
+bool DesktopFromUserDirs(const std::string& home, std::string* folder, struct stat* file) {
   std::string text;
-  if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", &text)) return false;
+  if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", &text, kMaxFileSize, file)) return false;
   for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
     end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
@@ -84,7 +87,13 @@ bool PosixPlatform::GetDesktopFolder(char* buffer) {
   if (folder.empty()) {
     std::string home = HomeFolder();
     if (home.empty()) return false;
-    if (!DesktopFromUserDirs(home, &folder)) folder = home + "/Desktop";
+    struct stat file;
+    if (!DesktopFromUserDirs(home, &folder, &file)) {
+      folder = home + "/Desktop";
+    } else if (!ActAsOwnerOf(file)) {
+      // A folder that a file names is reached with the rights of whoever wrote the file.
+      return false;
+    }
   }
   if (folder.size() >= kMaxPath) return false;
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);

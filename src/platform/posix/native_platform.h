@@ -76,10 +76,10 @@ class PosixPlatform final : public Platform {
                                  char* buffer, std::uint32_t size, const char* fileName) override;
 
  private:
-  // The profile update that is open: the lock file (-1 when none is open), the folder and name
-  // of the file with links followed, its text as edited so far, and what it was before.
+  // The profile update that is open: the lock file (invalid when none is open), the folder and
+  // name of the file with links followed, its text as edited so far, and what it was before.
   struct ProfileUpdate {
-    int lock = -1;
+    Descriptor lock;
     Descriptor folder;
     std::string name;
     std::string text;
@@ -136,8 +136,10 @@ constexpr long long kMaxFileSize = 64LL * 1024 * 1024;
 
 /// Reads the whole file into text, reached by the path walk (links followed); a missing file,
 /// and anything that is not a plain file (a FIFO, a device, a folder), reads as empty without
-/// being opened. Returns false on any other error and for a file larger than kMaxFileSize.
-bool ReadWholeFile(const std::string& path, std::string* text);
+/// being opened. Returns false on any other error and for a file larger than maxSize. When
+/// a file was read and info is given, *info says what fstat said of it.
+bool ReadWholeFile(const std::string& path, std::string* text, long long maxSize = kMaxFileSize,
+                   struct stat* info = nullptr);
 
 /// Where a profile file of that name lives: a name without a folder goes into the korvu
 /// folder of the configuration folder, empty when there is none; a name with a folder stays

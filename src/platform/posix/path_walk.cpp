@@ -1,5 +1,6 @@
 // The path walk: from "/" by descriptors, links read and walked on with a bounded count,
-// missing folders made on request, every component's owner shown to ActAsOwnerOf first.
+// missing folders made on request, every component's owner shown to ActAsOwnerOf first and
+// every entry judged against the folder that holds it.
 #include "platform/posix/path_walk.h"
 
 #include <fcntl.h>
@@ -30,21 +31,31 @@ std::deque<std::string> Components(const std::string& path) {
   return parts;
 }
 
-/// Opens a folder or a link beside at, without following it, and shows it to ActAsOwnerOf.
-Descriptor OpenComponent(int at, const std::string& name, struct stat* info) {
+/// Whether the entry of the folder may be used: believed (TrustedEntry) and shown to
+/// ActAsOwnerOf. errno is EPERM when not.
+bool Admit(const struct stat& folder, const struct stat& entry) {
+  errno = 0;
+  if (TrustedEntry(folder, entry) && ActAsOwnerOf(entry)) return true;
+  if (errno == 0) errno = EPERM;
+  return false;
+}
+
+/// Opens a folder or a link in the folder at (described by atInfo), without following it,
+/// and admits it.
+Descriptor OpenComponent(int at, const struct stat& atInfo, const std::string& name,
+                         struct stat* info) {
   Descriptor fd(openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.Valid()) return fd;
-  if (fstat(fd.Get(), info) != 0 || !ActAsOwnerOf(*info)) {
-    if (errno == 0) errno = EPERM;
-    return Descriptor();
-  }
+  if (fstat(fd.Get(), info) != 0 || !Admit(atInfo, *info)) return Descriptor();
   return fd;
 }
 
-/// "/", shown to ActAsOwnerOf like any other folder.
-Descriptor OpenTop() {
-  struct stat info;
-  return OpenComponent(AT_FDCWD, "/", &info);
+/// "/", shown to ActAsOwnerOf like any other folder; info describes it.
+Descriptor OpenTop(struct stat* info) {
+  Descriptor fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.Valid()) return fd;
+  if (fstat(fd.Get(), info) != 0 || !Admit(*info, *info)) return Descriptor();
+  return fd;
 }
 
 /// Puts the components of the link's text in front of those still to walk; false for a link
@@ -86,7 +97,8 @@ Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* n
     whole = std::string(cwd) + "/" + whole;
   }
   std::deque<std::string> parts = Components(whole);
-  Descriptor at = OpenTop();
+  struct stat atInfo;
+  Descriptor at = OpenTop(&atInfo);
   int links = 0;
   while (at.Valid() && !parts.empty()) {
     std::string part = parts.front();
@@ -98,27 +110,34 @@ Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* n
       if ((options & kFollowLast) != 0) {
         Descriptor entry(openat(at.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (entry.Valid() && fstat(entry.Get(), &info) == 0 && S_ISLNK(info.st_mode)) {
-          if (!ActAsOwnerOf(info) || !FollowLink(entry.Get(), &links, &parts, &absolute))
+          if (!Admit(atInfo, info) || !FollowLink(entry.Get(), &links, &parts, &absolute))
             return Descriptor();
-          if (absolute) at = OpenTop();
+          if (absolute) at = OpenTop(&atInfo);
           continue;
         }
+      }
+      // Root does not work in a folder that others may change: what it made or found there
+      // could be swapped under it.
+      if (ActingAsRoot() && OthersMayChange(atInfo)) {
+        errno = EPERM;
+        return Descriptor();
       }
       *name = part;
       return at;
     }
-    Descriptor next = OpenComponent(at.Get(), part, &info);
+    Descriptor next = OpenComponent(at.Get(), atInfo, part, &info);
     if (!next.Valid() && errno == ENOENT && (options & kMakeFolders) != 0 && part != "..") {
       // A folder that someone else made first is opened and judged like any other.
       if (mkdirat(at.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) return Descriptor();
-      next = OpenComponent(at.Get(), part, &info);
+      next = OpenComponent(at.Get(), atInfo, part, &info);
     }
     if (!next.Valid()) return next;
     if (S_ISLNK(info.st_mode)) {
       if (!FollowLink(next.Get(), &links, &parts, &absolute)) return Descriptor();
-      if (absolute) at = OpenTop();
+      if (absolute) at = OpenTop(&atInfo);
     } else if (S_ISDIR(info.st_mode)) {
       at = std::move(next);
+      atInfo = info;
     } else {
       errno = ENOTDIR;
       return Descriptor();
@@ -128,7 +147,7 @@ Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* n
   return Descriptor();
 }
 
-Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* info) {
+Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* info, int access) {
   Descriptor entry(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry.Valid()) return entry;
   if (fstat(entry.Get(), info) != 0 || !S_ISREG(info->st_mode)) {
@@ -138,11 +157,11 @@ Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* inf
   // Opened again through the descriptor, so what opens is the file that was checked.
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", entry.Get());
-  Descriptor file(open(self, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Descriptor file(open(self, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.Valid() && errno == ENOENT) {
     // Without /proc: by name, then the same file is made sure of.
     file.Reset(
-        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        openat(folder, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   }
   struct stat opened;
   if (file.Valid() && (fstat(file.Get(), &opened) != 0 || opened.st_dev != info->st_dev ||

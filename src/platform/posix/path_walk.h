@@ -2,6 +2,7 @@
 // the Linux backend reaches a user's files.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -51,11 +52,12 @@ enum WalkOption : unsigned {
 /// name. Nothing is looked up by its path again afterwards: later steps use the descriptor.
 Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* name);
 
-/// Opens the plain file name in the folder for reading, without opening anything else: the
-/// entry is taken with O_PATH (no FIFO waits, no device's open runs), its type checked, and
-/// only a plain file is opened, through that same descriptor. info then says what fstat said.
-/// Invalid with errno ENOENT for a missing entry and for anything that is not a plain file
-/// (a link included); with the open's errno otherwise.
-Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* info);
+/// Opens the plain file name in the folder (O_RDONLY, or O_RDWR as access says), without
+/// opening anything else: the entry is taken with O_PATH (no FIFO waits, no device's open
+/// runs), its type checked, and only a plain file is opened, through that same descriptor.
+/// info then says what fstat said. Invalid with errno ENOENT for a missing entry and for
+/// anything that is not a plain file (a link included); with the open's errno otherwise.
+Descriptor OpenPlainFileAt(int folder, const std::string& name, struct stat* info,
+                           int access = O_RDONLY);
 
 }  // namespace korvu

@@ -4,7 +4,6 @@
 // step goes through the path walk, so root acts as the user whose files they are; only plain
 // files of a bounded size are read.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "platform/posix/capabilities.h"
+#include "platform/posix/file_lock.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/path_walk.h"
 #include "platform/posix/profile_text.h"
@@ -24,9 +24,6 @@ namespace {
 
 constexpr char kTemporarySuffix[] = ".tmp";
 constexpr char kLockSuffix[] = ".lock";
-/// How long a save waits for another save to finish before it gives up.
-constexpr int kLockTries = 40;
-constexpr useconds_t kLockPause = 50000;
 
 /// Room left behind a file's text for the few bytes that a save adds, so that its edits
 /// need no second copy of the text.
@@ -34,10 +31,11 @@ constexpr std::size_t kEditRoom = 4096;
 
 /// Reads the rest of an open plain file into text, sized from what fstat says, with no
 /// reallocation unless the file grows while it is read; false for a file larger than
-/// kMaxFileSize, or one that grows past it.
-bool ReadOpenFile(int fd, const struct stat& info, std::string* text) {
+/// maxSize, or one that grows past it.
+bool ReadOpenFile(int fd, const struct stat& info, std::string* text,
+                  long long maxSize = kMaxFileSize) {
   text->clear();
-  if (!S_ISREG(info.st_mode) || info.st_size < 0 || info.st_size > kMaxFileSize) return false;
+  if (!S_ISREG(info.st_mode) || info.st_size < 0 || info.st_size > maxSize) return false;
   std::size_t expected = static_cast<std::size_t>(info.st_size);
   text->reserve(expected + kEditRoom);
   text->resize(expected);
@@ -45,14 +43,14 @@ bool ReadOpenFile(int fd, const struct stat& info, std::string* text) {
   for (;;) {
     if (had == text->size()) {
       // Full as fstat said: one more read tells whether the file has grown since.
-      if (had >= static_cast<std::size_t>(kMaxFileSize) + 1) return false;
+      if (had >= static_cast<std::size_t>(maxSize) + 1) return false;
       text->resize(had + (had < expected + kEditRoom ? expected + kEditRoom - had : 65536));
     }
     ssize_t got = read(fd, &(*text)[had], text->size() - had);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       text->resize(had);
-      return got == 0 && had <= static_cast<std::size_t>(kMaxFileSize);
+      return got == 0 && had <= static_cast<std::size_t>(maxSize);
     }
     had += static_cast<std::size_t>(got);
   }
@@ -111,30 +109,6 @@ bool ReplaceFile(int folder, const std::string& name, const std::string& text, b
   return true;
 }
 
-/// Takes the lock that serialises every rewrite of the file, so that saves running at the
-/// same time each see the file the one before them left: a lock file beside it that only its
-/// owner can open (mode 0600). It is tried for a bounded time, so that a lock held by another
-/// (a save that hangs, or a user holding their own lock file) makes the save fail, not wait.
-int LockFile(int folder, const std::string& name) {
-  std::string lockName = name + kLockSuffix;
-  int lock = openat(folder, lockName.c_str(),
-                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (lock < 0) return -1;
-  struct stat info;
-  if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(lock);
-    return -1;
-  }
-  for (int tries = 1; flock(lock, LOCK_EX | LOCK_NB) != 0; ++tries) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= kLockTries) {
-      close(lock);
-      return -1;
-    }
-    usleep(kLockPause);
-  }
-  return lock;
-}
-
 /// A file that the profile functions would refuse to write: not a plain file, without any
 /// write bit (the read-only attribute, which holds for root too), or not writable by the user.
 bool ReadOnly(int folder, const std::string& name, const struct stat& info) {
@@ -159,13 +133,17 @@ bool ReadFileAt(int folder, const std::string& name, std::string* text, struct s
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* text) {
+bool ReadWholeFile(const std::string& path, std::string* text, long long maxSize,
+                   struct stat* info) {
   text->clear();
   std::string name;
   Descriptor folder = WalkToEntry(path, kFollowLast, &name);
   if (!folder.Valid()) return errno == ENOENT;
-  struct stat info;
-  return ReadFileAt(folder.Get(), name, text, &info);
+  struct stat found;
+  Descriptor fd = OpenPlainFileAt(folder.Get(), name, &found);
+  if (!fd.Valid()) return errno == ENOENT;
+  if (info != nullptr) *info = found;
+  return ReadOpenFile(fd.Get(), found, text, maxSize);
 }
 
 std::string ProfileFilePath(const char* fileName) {
@@ -177,7 +155,7 @@ std::string ProfileFilePath(const char* fileName) {
 
 bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
   DropCapabilities();
-  if (update_.lock >= 0) return false;
+  if (update_.lock.Valid()) return false;
   std::string path = ProfileFilePath(fileName);
   if (path.empty()) return false;
   ProfileUpdate update;
@@ -188,15 +166,14 @@ bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
   update.exists = fstatat(folder.Get(), update.name.c_str(), &update.old, AT_SYMLINK_NOFOLLOW) == 0;
   if ((!update.exists && errno != ENOENT) || (update.exists && !S_ISREG(update.old.st_mode)))
     return false;
-  int lock = LockFile(folder.Get(), update.name);
-  if (lock < 0) return false;
-  update.lock = lock;
+  // Saves running at the same time each see the file the one before them left.
+  update.lock = LockFileAt(folder.Get(), update.name + kLockSuffix, kLockSeconds);
+  if (!update.lock.Valid()) return false;
   update.exists = fstatat(folder.Get(), update.name.c_str(), &update.old, AT_SYMLINK_NOFOLLOW) == 0;
   struct stat read;
   if ((!update.exists && errno != ENOENT) ||
       (update.exists && ReadOnly(folder.Get(), update.name, update.old)) ||
       !ReadFileAt(folder.Get(), update.name, &update.text, &read)) {
-    close(lock);
     return false;
   }
   update.folder = std::move(folder);
@@ -205,11 +182,10 @@ bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
 }
 
 bool PosixPlatform::EndProfileUpdate(bool commit) {
-  if (update_.lock < 0) return false;
+  if (!update_.lock.Valid()) return false;
   bool saved = !commit || (ReplaceFile(update_.folder.Get(), update_.name, update_.text,
                                        update_.exists, update_.old) &&
                            SyncFolder(update_.folder.Get()));
-  close(update_.lock);
   update_ = ProfileUpdate();
   return saved;
 }
@@ -218,7 +194,7 @@ bool PosixPlatform::WriteProfileValue(const char* section, const char* key, cons
                                       const char* fileName) {
   if (std::strpbrk(section, "\r\n") || std::strpbrk(key, "\r\n") || std::strpbrk(value, "\r\n"))
     return false;
-  if (update_.lock >= 0) {
+  if (update_.lock.Valid()) {
     SetProfileValue(&update_.text, section, key, value);
     return true;
   }
@@ -228,7 +204,7 @@ bool PosixPlatform::WriteProfileValue(const char* section, const char* key, cons
 }
 
 const std::string* PosixPlatform::ProfileText(const char* fileName) {
-  if (update_.lock >= 0) return &update_.text;
+  if (update_.lock.Valid()) return &update_.text;
   // The reads of one run share one copy of the file while the file stays the same one.
   DropCapabilities();
   std::string path = ProfileFilePath(fileName);
