@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Linux program in a hostile place: the capability it holds (read from
-# /proc while it runs), root run with a user's HOME against links the user planted, devices,
-# FIFOs and huge files where it reads and writes, a strict umask, and another user's locks.
-# The program runs in a waker namespace of the test's own, looking up a wakee in another;
-# every run is bounded in time and address space.
+# /proc while it runs), root's own run with a user's HOME against links the user planted, root
+# on behalf of a user who logged in (sudo -E, plain sudo) against an environment that user
+# wrote, devices, FIFOs and huge files where it reads and writes, a strict umask, and another
+# user's locks. The program runs in a waker namespace of the test's own, looking up a wakee in
+# another; every run is bounded in time and address space.
 #   tests/e2e/hostile.sh build/native/korvu build/native/wake_receiver
 set -uo pipefail
 
@@ -15,11 +16,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks.sh
 TOPIC=hostile
 . "$here/checks.sh"
+# shellcheck source=login.sh
+. "$here/login.sh"
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
+# Root's korvu runs here are root's own, whoever logged in, but where a case sets a login uid.
+login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
 
 work=$(mktemp -d /tmp/korvu-hostile.XXXXXX)
 chmod 0755 "$work"
@@ -185,11 +190,13 @@ ln -s "$work/root-dirs" "$home/.config/user-dirs.dirs"
 as_root -l "$WAKEE_IP" -s pc -i > /dev/null
 check "user-dirs.dirs linked to a root-only file: not read, the shortcut goes to ~/Desktop" \
   "|Wake up pc.desktop Wake up pc.lnk" "$(ls -A "$work/elsewhere")|$(ls "$home/Desktop" | paste -sd ' ')"
-# A writer waiting on a FIFO goes on only when someone opens it for reading.
-for where in "$records" "$home/.config/user-dirs.dirs"; do
+# A writer waiting on a FIFO goes on only when someone opens it for reading. Each FIFO is the
+# user's, so that the user's rights would open it.
+for where in "$records" "$records.lock" "$home/.config/user-dirs.dirs"; do
   fresh_home
   rm -f "$where"
-  mkfifo "$where"
+  mkfifo -m 0600 "$where"
+  chown 65534:65534 "$where"
   timeout 3 sh -c 'echo x > "$1"' writer "$where" &
   writer=$!
   as_root -l "$WAKEE_IP" -s pc -i > /dev/null
@@ -253,6 +260,105 @@ if as_user_in_namespace true > /dev/null; then
     "$(found)|[x]" "$out|$(grep -x '\[x\]' "$records")"
 else
   echo "skipped - $TOPIC: users may not make user namespaces here (a chroot, or a kernel setting)"
+fi
+
+# --- root's own run: what a user's file names, and what others may have put in root's folders
+
+# user-dirs.dirs of the user's, in folders that are all root's, naming a folder only root may
+# write: the folder is walked as the file's owner, so nothing is made there.
+fresh_home
+chown -R 0:0 "$home"
+desktop_at "$work/rootonly"
+check "root's folders, the user's user-dirs.dirs naming a root-only folder: no shortcut there" \
+  "$(found)|" "$(as_root -l "$WAKEE_IP" -s pc -i)|$(ls -A "$work/rootonly")"
+# A home that a group shares (root's, group-writable): a file of root's there may be anyone's
+# hard link, a folder of root's anyone's rename. Root neither reads nor writes through it.
+fresh_home
+rm -rf "$home/.config"
+chown 0:65534 "$home"
+chmod 2775 "$home"
+mkdir -m 2775 "$home/.config"
+printf 'XDG_DESKTOP_DIR="%s"\n' "$work/elsewhere" > "$work/root-dirs"
+chmod 0600 "$work/root-dirs"
+ln "$work/root-dirs" "$home/.config/user-dirs.dirs"
+check "a shared home: a hard link of root's at user-dirs.dirs is not read, nothing is saved there" \
+  "$(refused pc)||user-dirs.dirs" \
+  "$(as_root -l "$WAKEE_IP" -s pc -i)|$(ls -A "$work/elsewhere")|$(ls -A "$home/.config")"
+chmod 0755 "$home"
+
+# --- root on behalf of the user who logged in (65534): that user's rights, whatever the paths
+
+# Another user (65533) with a record file, an autostart folder and an applications folder, and
+# folders of root's: one that only 65533's group may write, one that anyone may read.
+fresh_victim() {
+  fresh_other
+  chmod 0755 "$other" "$other/.config" "$other/.config/korvu" "$other/.config/autostart"
+  mkdir -p -m 0755 "$other/.local/share/applications"
+  chown -R 65533:65533 "$other/.local"
+  rm -rf "$work/gdir" "$system"/*
+  mkdir -m 0770 "$work/gdir" && chown 0:65533 "$work/gdir"
+}
+theirs() {
+  printf '%s %s %s %s' "$(head -c 200 "$other/.config/korvu/korvu.ini" | md5sum | cut -c1-8)" \
+    "$(ls -A "$other/.config/autostart" "$other/.local/share/applications" | grep -c .)" \
+    "$(ls -A "$work/gdir" | wc -l)" "$(ls -A "$system" | wc -l)"
+}
+# Root, with login uid 65534 and the environment given (as sudo -E hands it on): NAME=VALUE...
+# then korvu's arguments.
+as_logged_in() {
+  ip netns exec "$WAKER" env -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR -u XDG_DATA_HOME HOME="$home" \
+    bash -c 'echo 65534 > /proc/self/loginuid && ulimit -v 1000000 && exec timeout 20 env "$@"' \
+    as_logged_in "$@" 2>&1
+}
+if login_settable; then
+  fresh_home
+  fresh_victim
+  untouched=$(theirs)
+  check "XDG_CONFIG_HOME in another user's folder: refused as the user would be, theirs untouched" \
+    "$(refused pc)|$untouched" \
+    "$(as_logged_in XDG_CONFIG_HOME="$other/.config" "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
+  check "XDG_DESKTOP_DIR and XDG_DATA_HOME in another user's folders: saved, no launcher there" \
+    "$(found)|$untouched" \
+    "$(as_logged_in XDG_DESKTOP_DIR="$other/.config/autostart" XDG_DATA_HOME="$other/.local/share" \
+         "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
+  check ".. out of another user's folder into a root folder of their group: refused" \
+    "$(refused pc)|$untouched" \
+    "$(as_logged_in XDG_CONFIG_HOME="$other/../gdir" "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
+  rm -f "$records"
+  ln -s "$other/.config/korvu/korvu.ini" "$records"
+  check "the user's korvu.ini linked to another user's: refused, theirs untouched" \
+    "$(refused pc)|$untouched" "$(as_logged_in "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
+  fresh_home
+  check "HOME a folder of root's: refused, nothing made there" "$(refused pc)|$untouched" \
+    "$(as_logged_in HOME="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
+  check "XDG_DESKTOP_DIR a folder of root's: saved, no shortcut there" "$(found)|$untouched" \
+    "$(as_logged_in XDG_DESKTOP_DIR="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
+  check "the record the user's run saved is the user's" "65534 65534" "$(stat -c '%u %g' "$records")"
+
+  # Through sudo itself, from the user who logged in, by a rule made for the test (bound over
+  # /etc/sudoers in a mount namespace of the test's own, where root's home is an empty folder):
+  # sudo -E keeps the user's HOME, plain sudo gives root's, which the user cannot write.
+  printf 'Defaults env_reset\nnobody ALL=(root) NOPASSWD:SETENV: %s\n' "$bin/korvu" > "$work/sudoers"
+  chmod 0440 "$work/sudoers"
+  via_sudo() {
+    ip netns exec "$WAKER" unshare --mount bash -c '
+      sudoers=$1 home=$2 roothome=$(getent passwd 0 | cut -d: -f6)
+      shift 2
+      mount --bind "$sudoers" /etc/sudoers && mount -t tmpfs -o mode=0700 tmpfs "$roothome" &&
+        echo 65534 > /proc/self/loginuid || exit 1
+      out=$(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_CONFIG_HOME \
+        HOME="$home" timeout 20 sudo "$@" 2>&1 | grep -v "^sudo: unable to resolve host")
+      printf "%s|%s" "$out" "$(ls -A "$roothome")"' via_sudo "$work/sudoers" "$home" "$@"
+  }
+  fresh_home
+  check "sudo -E: the record goes to the user's own file, as the user's" \
+    "$(found)||[pc] 65534" "$(via_sudo -E "$bin/korvu" -l "$WAKEE_IP" -s pc -i)|$(head -1 "$records") $(stat -c %u "$records")"
+  check "sudo -E: the shortcut files are the user's" "65534 65534" \
+    "$(stat -c %u "$home/Desktop/Wake up pc.desktop" "$home/Desktop/Wake up pc.lnk" | paste -sd ' ')"
+  check "plain sudo: root's HOME, which the user cannot write: refused, nothing written" \
+    "$(refused pc)|" "$(via_sudo "$bin/korvu" -l "$WAKEE_IP" -s pc -i)"
+else
+  echo "skipped - $TOPIC: the kernel does not let root set a login uid here"
 fi
 
 # --- devices, FIFOs and huge files where korvu reads and writes

@@ -14,11 +14,15 @@ root=$(cd "$here/../.." && pwd)
 . "$here/netns.sh"
 TOPIC="launcher trust"
 . "$here/checks.sh"
+# shellcheck source=login.sh
+. "$here/login.sh"
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
+# Root's korvu runs here are root's own, whoever logged in.
+login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
 
 # shellcheck source=session.sh
 . "$here/session.sh"

@@ -15,11 +15,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks.sh
 TOPIC=records
 . "$here/checks.sh"
+# shellcheck source=login.sh
+. "$here/login.sh"
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
+# Root's korvu runs here are root's own, whoever logged in.
+login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
 
 work=$(mktemp -d /tmp/korvu-records.XXXXXX)
 chmod 0755 "$work"
@@ -38,7 +42,7 @@ home=$work/home
 config=$home/.config/korvu
 records=$config/korvu.ini
 mkdir -p "$home/Desktop"
-chmod 0777 "$home" "$home/Desktop"
+chmod 0755 "$home" "$home/Desktop"
 mac=$(tr -d : <<< "$WAKEE_MAC")
 
 

@@ -18,11 +18,15 @@ root=$(cd "$here/../.." && pwd)
 # shellcheck source=checks.sh
 TOPIC=$1
 . "$here/checks.sh"
+# shellcheck source=login.sh
+. "$here/login.sh"
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
+# Root's korvu runs here are root's own, whoever logged in.
+login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
 
 work=$(mktemp -d /tmp/korvu-e2e.XXXXXX)
 chmod 0755 "$work"
@@ -44,7 +48,6 @@ netns_create "e2e-$mode"
 
 home=$work/home
 mkdir -p "$home/Desktop"
-chmod 0777 "$home"
 
 # --- how this mode runs the program and where it keeps its records
 
@@ -157,7 +160,8 @@ if [ "$mode" = native ]; then
   lookup_and_wake "raw socket" korvu
   # With ping sockets allowed, an unprivileged user can look up.
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
-  chmod 0777 "$home"
+  # The home becomes the user's; root's runs after this one act as that user in it.
+  chown -R 65534:65534 "$home"
   lookup_and_wake "ping socket, unprivileged" ip netns exec "$WAKER" \
     setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" "$work/korvu-for-users"
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
