@@ -16,6 +16,8 @@ void PosixPlatform::Print(const char* text) {
 
 PosixPlatform::PosixPlatform() { LowerCapabilities(); }
 
+PosixPlatform::~PosixPlatform() { CloseUnusedEchoSocket(); }
+
 void PosixPlatform::Sleep(std::uint32_t milliseconds) {
   DropCapabilities();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

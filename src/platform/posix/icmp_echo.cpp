@@ -1,5 +1,6 @@
 // The echo facility on Linux: an unprivileged ping socket where net.ipv4.ping_group_range
-// allows it, else a raw ICMP socket (needs CAP_NET_RAW, raised only to open it).
+// allows it, else a raw ICMP socket (needs CAP_NET_RAW, raised only to open it). A lookup of a
+// name opens it before the name is resolved, so that nothing is held while the run waits.
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -60,21 +61,36 @@ bool PosixPlatform::LoadEchoLibrary() { return true; }
 
 bool PosixPlatform::FindEchoFunction(const char*) { return true; }
 
-EchoHandle PosixPlatform::OpenEchoHandle() {
+void PosixPlatform::OpenEchoSocket() {
+  if (openedEcho_ != kInvalidEchoHandle) return;
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd >= 0) {
     DropCapabilities();
-    return fd;
+    openedEcho_ = fd;
+    return;
   }
   // The capability is held for this one call and then given up for good, as ping does.
   if (RaiseNetRaw()) fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
   DropCapabilities();
-  if (fd < 0) return kInvalidEchoHandle;
+  if (fd < 0) return;
   icmp_filter filter{};
   filter.data = ~(1U << ICMP_ECHOREPLY);
   setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
   rawEchoHandle_ = fd;
-  return fd;
+  openedEcho_ = fd;
+}
+
+EchoHandle PosixPlatform::OpenEchoHandle() {
+  OpenEchoSocket();
+  EchoHandle handle = openedEcho_;
+  openedEcho_ = kInvalidEchoHandle;
+  return handle;
+}
+
+void PosixPlatform::CloseUnusedEchoSocket() {
+  if (openedEcho_ == kInvalidEchoHandle) return;
+  CloseEchoHandle(openedEcho_);
+  openedEcho_ = kInvalidEchoHandle;
 }
 
 void* PosixPlatform::AllocateReplyBuffer(std::size_t size) { return std::calloc(1, size); }

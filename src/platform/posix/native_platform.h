@@ -21,6 +21,7 @@ class PosixPlatform final : public Platform {
   /// Lowers the capabilities the file may carry: none is effective until a raw echo socket is
   /// opened, and every operation of the steps after a lookup gives up the rest for good.
   PosixPlatform();
+  ~PosixPlatform() override;
 
   void Print(const char* text) override;
   void Sleep(std::uint32_t milliseconds) override;
@@ -117,6 +118,14 @@ class PosixPlatform final : public Platform {
   // The echo handle that is a raw ICMP socket (it sees the IP header and every ICMP packet),
   // as opposed to a ping socket.
   EchoHandle rawEchoHandle_ = kInvalidEchoHandle;
+  // The echo socket opened ahead of OpenEchoHandle, which hands it out.
+  EchoHandle openedEcho_ = kInvalidEchoHandle;
+  /// Opens the echo socket, a ping socket or else a raw one (raising the capability for that
+  /// one call), and gives up every capability; does nothing when one is open already.
+  void OpenEchoSocket();
+  /// Closes an echo socket that was opened and never handed out (a name that did not
+  /// resolve).
+  void CloseUnusedEchoSocket();
 };
 
 /// The user's home folder: $HOME, or the password database's entry for the user when HOME is

@@ -17,11 +17,14 @@ int PosixPlatform::StartSockets(std::uint16_t requestedVersion, std::uint16_t* v
   return 0;
 }
 
-void PosixPlatform::StopSockets() {}
+void PosixPlatform::StopSockets() { CloseUnusedEchoSocket(); }
 
 std::uint32_t PosixPlatform::ParseAddress(const char* text) { return inet_addr(text); }
 
 bool PosixPlatform::ResolveHostName(const char* name, std::uint32_t* address) {
+  // A name is resolved only for a lookup, whose echo comes next: its socket is opened first,
+  // and every capability given up, so that nothing is held while the resolver waits.
+  OpenEchoSocket();
   const hostent* entry = gethostbyname(name);
   if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
       entry->h_addr_list[0] == nullptr) {
