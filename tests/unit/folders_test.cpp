@@ -68,6 +68,14 @@ TEST_F(DesktopFolderTest, UserDirsRelativeToHomeOrAbsolute) {
   EXPECT_EQ(Desktop(), home_ + "/Desktop");
 }
 
+TEST_F(DesktopFolderTest, UserDirsLargerThanItsBoundIsNoFileAtAll) {
+  std::string line = "XDG_DESKTOP_DIR=\"$HOME/Big\"\n";
+  for (std::size_t size : {std::size_t{64 * 1024}, std::size_t{64 * 1024 + 1}}) {
+    UserDirs(home_ + "/.config", line + std::string(size - line.size() - 1, '#') + "\n");
+    EXPECT_EQ(Desktop(), home_ + (size <= 64 * 1024 ? "/Big" : "/Desktop")) << size;
+  }
+}
+
 TEST_F(DesktopFolderTest, UserDirsUnderXdgConfigHome) {
   setenv("XDG_CONFIG_HOME", (home_ + "/conf").c_str(), 1);
   UserDirs(home_ + "/conf", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");

@@ -210,6 +210,20 @@ TEST_F(ProfileFileTest, LargeFilesAreFoundAtTheirEndAndEditedInPlace) {
                             text.substr(text.find("[pc1]")) + "\r\nMAC=001A2B3C4D5E\r\n");
 }
 
+// A save that would make the file larger than korvu reads fails and leaves it as it was; the
+// records already there still read.
+TEST_F(ProfileFileTest, NoSaveMakesAFileTooLargeToReadBack) {
+  std::string text = "[pc]\nMAC=001A2B3C4D5E\n;";
+  text.append(static_cast<std::size_t>(kMaxFileSize) - text.size() - 20, 'x');
+  text += "\n";
+  SetFile(text);
+  EXPECT_FALSE(Write("new", "MAC", "0A0B0C0D0E0F"));  // 25 bytes more: past the bound
+  EXPECT_TRUE(File() == text);
+  EXPECT_EQ(Read("pc", "MAC"), "001A2B3C4D5E");
+  EXPECT_TRUE(Write("pc", "IP", "1"));  // 5 bytes more still fit
+  EXPECT_EQ(Read("pc", "IP"), "1");
+}
+
 TEST_F(ProfileFileTest, OnlyABracketThatBeginsALineBeginsASection) {
   SetFile("[a]\nK=[b]\n x[c]\n[d\n\t[ e ]\r[f]g]\nK=f\n\xEF\xBB\xBF[h]\nK=h\n;[i]\n[]\nK=empty\n");
   const std::pair<const char*, const char*> reads[] = {

@@ -22,30 +22,37 @@ std::string AbsoluteFromEnvironment(const char* name) {
   return value != nullptr && value[0] == '/' ? value : "";
 }
 
+/// user-dirs.dirs is a few hundred bytes; a larger one is taken for no file at all.
+constexpr long long kMaxUserDirsSize = 64 * 1024;
+
 /// The XDG_DESKTOP_DIR line of user-dirs.dirs: "$HOME/Path" or "/Path" between double quotes.
-/// *file then says whose file named it.
+/// *file then says whose file named it. The text is read once and looked at where it lies.
 bool DesktopFromUserDirs(const std::string& home, std::string* folder, struct stat* file) {
+  static const char kKey[] = "XDG_DESKTOP_DIR";
+  constexpr std::size_t kKeyLength = sizeof kKey - 1;
   std::string text;
-  if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", &text, kMaxFileSize, file)) return false;
+  if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", &text, kMaxUserDirsSize, file))
+    return false;
   for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
     end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(begin, end - begin);
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, 15, "XDG_DESKTOP_DIR") != 0) continue;
-    std::size_t equals = line.find_first_not_of(" \t", start + 15);
-    if (equals == std::string::npos || line[equals] != '=') continue;
-    std::size_t open = line.find_first_not_of(" \t", equals + 1);
-    std::size_t close = line.rfind('"');
-    if (open == std::string::npos || line[open] != '"' || close <= open) continue;
-    std::string value = line.substr(open + 1, close - open - 1);
-    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
-      value = home + value.substr(5);
-    } else if (value.empty() || value[0] != '/') {
+    std::size_t start = text.find_first_not_of(" \t", begin);
+    if (start >= end || text.compare(start, kKeyLength, kKey) != 0) continue;
+    std::size_t equals = text.find_first_not_of(" \t", start + kKeyLength);
+    if (equals >= end || text[equals] != '=') continue;
+    std::size_t open = text.find_first_not_of(" \t", equals + 1);
+    std::size_t close = text.rfind('"', end - 1);
+    if (open >= end || text[open] != '"' || close == std::string::npos || close <= open) continue;
+    std::size_t value = open + 1, length = close - value;
+    if (text.compare(value, 5, "$HOME") == 0 && (length == 5 || text[value + 5] == '/')) {
+      *folder = home;
+      folder->append(text, value + 5, length - 5);
+    } else if (length == 0 || text[value] != '/') {
       continue;
+    } else {
+      folder->assign(text, value, length);
     }
-    while (value.size() > 1 && value.back() == '/') value.pop_back();
-    *folder = value;
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
     return true;
   }
   return false;

@@ -183,7 +183,10 @@ bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
 
 bool PosixPlatform::EndProfileUpdate(bool commit) {
   if (!update_.lock.Valid()) return false;
-  bool saved = !commit || (ReplaceFile(update_.folder.Get(), update_.name, update_.text,
+  // A file that korvu would not read back is not written: its records would be lost.
+  bool readable = update_.text.size() <= static_cast<std::size_t>(kMaxFileSize);
+  bool saved = !commit || (readable &&
+                           ReplaceFile(update_.folder.Get(), update_.name, update_.text,
                                        update_.exists, update_.old) &&
                            SyncFolder(update_.folder.Get()));
   update_ = ProfileUpdate();
