@@ -112,10 +112,8 @@ TEST(ShellLinkFileTest, LauncherQuotesEachArgumentWhole) {
     settings.workingDirectory = "/opt/korvu/";
     std::string text = DesktopEntryText(settings);
     EXPECT_EQ(text, std::string("[Desktop Entry]\nType=Application\nName=Wake up ") + c.name +
-                        "\nComment=Sends the Wake-on-LAN call that switches this computer on"
-                        "\nIcon=computer\n" +
-                        c.exec +
-                        "\nPath=/opt/korvu/\nTerminal=true\n")
+                        "\nComment=Sends the Wake-on-LAN call that switches " + c.name +
+                        " on\nIcon=computer\n" + c.exec + "\nPath=/opt/korvu/\nTerminal=true\n")
         << c.name;
   }
 }

@@ -1,12 +1,14 @@
-// The launcher's trust keys, set by running gio: a child with nothing inherited, killed when it
-// takes longer than a moment.
+// The launcher's trust keys, set by running gio: a child with nothing inherited, killed when the
+// two calls together take longer than a moment.
 #include "platform/posix/desktop_trust.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -18,13 +20,17 @@ namespace korvu {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr char kGio[] = "/usr/bin/gio";
-/// How long one gio may take: the metadata service answers in milliseconds.
-constexpr int kPolls = 100;
+/// How long both gio calls may take together: the metadata service answers in milliseconds.
+constexpr auto kGioTime = std::chrono::seconds(2);
 constexpr useconds_t kPoll = 20000;
 
-/// Runs gio with the arguments, its output to /dev/null, and waits for it a bounded time.
-void RunGio(const std::vector<std::string>& arguments) {
+/// Runs gio with the arguments, its output to /dev/null, and waits for it until the deadline,
+/// then kills it. Not started at all once the deadline has passed.
+void RunGio(const std::vector<std::string>& arguments, Clock::time_point deadline) {
+  if (Clock::now() >= deadline) return;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kGio));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -40,7 +46,7 @@ void RunGio(const std::vector<std::string>& arguments) {
     execve(kGio, argv.data(), environ);
     _exit(127);
   }
-  for (int poll = 0; poll < kPolls; ++poll) {
+  while (Clock::now() < deadline) {
     if (waitpid(child, nullptr, WNOHANG) == child) return;
     usleep(kPoll);
   }
@@ -48,13 +54,29 @@ void RunGio(const std::vector<std::string>& arguments) {
   waitpid(child, nullptr, 0);
 }
 
+/// True when nobody but the user can replace or change the launcher name in the folder.
+bool OnlyTheUserMayChange(int folder, const std::string& name) {
+  struct stat where, launcher;
+  if (fstat(folder, &where) != 0 ||
+      fstatat(folder, name.c_str(), &launcher, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  uid_t user = geteuid();
+  bool folderIsTheUsers =
+      where.st_uid == user && ((where.st_mode & 022) == 0 || (where.st_mode & S_ISVTX) != 0);
+  return folderIsTheUsers && S_ISREG(launcher.st_mode) && launcher.st_uid == user &&
+         (launcher.st_mode & 022) == 0;
+}
+
 }  // namespace
 
-void TrustLauncher(const std::string& path, const std::string& text) {
+void TrustLauncher(int folder, const std::string& name, const std::string& path,
+                   const std::string& text) {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (geteuid() == 0 || bus == nullptr || bus[0] == '\0' || access(kGio, X_OK) != 0) return;
-  RunGio({"set", "-t", "string", path, "metadata::trusted", "true"});
-  RunGio({"set", "-t", "string", path, "metadata::xfce-exe-checksum", Sha256Hex(text)});
+  if (!OnlyTheUserMayChange(folder, name)) return;
+  Clock::time_point deadline = Clock::now() + kGioTime;
+  RunGio({"set", "-t", "string", path, "metadata::trusted", "true"}, deadline);
+  RunGio({"set", "-t", "string", path, "metadata::xfce-exe-checksum", Sha256Hex(text)}, deadline);
 }
 
 }  // namespace korvu

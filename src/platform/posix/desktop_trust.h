@@ -7,11 +7,16 @@
 
 namespace korvu {
 
-/// Sets both keys on the launcher at path, whose bytes are text, with /usr/bin/gio on the
-/// user's session bus. Only for a run that is not root (root acting for a user does not reach
-/// into that user's session), only where gio is installed and a session bus is named
-/// (DBUS_SESSION_BUS_ADDRESS), each gio bounded in time and given no descriptor of korvu's
-/// but the standard ones, which lead nowhere. Silent whatever happens.
-void TrustLauncher(const std::string& path, const std::string& text);
+/// Sets both keys on the launcher name in the folder (a descriptor; path is the launcher's
+/// full path, text its bytes), with /usr/bin/gio on the user's session bus. GVFS keeps the
+/// keys by path, for whatever stands there later, so only where nobody but the user can
+/// change what stands there: the folder and the launcher both the user's, neither with a
+/// group or other write bit (a sticky folder of the user's may have them). Only for a run
+/// that is not root (root acting for a user does not reach into that user's session), only
+/// where gio is installed and a session bus is named (DBUS_SESSION_BUS_ADDRESS); both gio
+/// calls together are bounded in time, and each is given no descriptor of korvu's but the
+/// standard ones, which lead nowhere. Silent whatever happens.
+void TrustLauncher(int folder, const std::string& name, const std::string& path,
+                   const std::string& text);
 
 }  // namespace korvu

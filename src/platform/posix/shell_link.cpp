@@ -2,7 +2,8 @@
 // launcher beside it. Each file is written to a new temporary file and renamed into place, so
 // whatever stood at the name (a link, a FIFO) is replaced, never written through; the desktop
 // folder is reached by the path walk, so root writes them as the user whose folder it is. The
-// launcher also goes to the applications folder, and a user's own run marks it trusted.
+// launcher, which nobody but its owner may write, also goes to the applications folder, and a
+// user's own run marks it trusted where nobody else can change it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,10 +69,7 @@ std::string FolderPath(const std::string& path) {
 /// with the same care as the desktop's, mode 0644 less the umask; silent when it cannot be.
 /// The stem is the shortcut's file name without its ".lnk".
 void PlaceApplicationEntry(const std::string& stem, const std::string& launcher) {
-  static const std::string kPrefix = "Wake up ";
-  std::string name = stem;
-  if (name.compare(0, kPrefix.size(), kPrefix) == 0) name.erase(0, kPrefix.size());
-  std::string id = DesktopFileId(name);
+  std::string id = DesktopFileId(NameInWakeUp(stem));
   std::string data = DataFolder();
   if (id.empty() || data.empty()) return;
   std::string entry;
@@ -163,9 +161,11 @@ Status PosixPlatform::SaveToFile(InterfaceId persistFile, const std::uint16_t* f
     stem.resize(stem.size() - 4);
   std::string launcherName = stem + ".desktop";
   if (!WriteFileAt(folder.Get(), linkName, link.data(), link.size(), 0666)) return kFail;
-  if (!WriteFileAt(folder.Get(), launcherName, launcher.data(), launcher.size(), 0777))
+  // Executable, but never writable by a group or others, whatever the umask: a launcher
+  // that a desktop runs is as much a program as korvu.
+  if (!WriteFileAt(folder.Get(), launcherName, launcher.data(), launcher.size(), 0755))
     return kFail;
-  TrustLauncher(FolderPath(linkPath) + launcherName, launcher);
+  TrustLauncher(folder.Get(), launcherName, FolderPath(linkPath) + launcherName, launcher);
   PlaceApplicationEntry(stem, launcher);
   return kOk;
 }

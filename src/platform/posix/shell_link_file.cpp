@@ -227,6 +227,11 @@ std::vector<std::string> SplitArguments(const std::string& commandLine) {
   return arguments;
 }
 
+std::string NameInWakeUp(const std::string& text) {
+  static const std::string kWakeUp = "Wake up ";
+  return text.compare(0, kWakeUp.size(), kWakeUp) == 0 ? text.substr(kWakeUp.size()) : text;
+}
+
 std::string DesktopEntryText(const ShellLinkSettings& settings) {
   std::string exec = ExecArgument(settings.path);
   if (exec.front() != '"') exec = "\"" + exec + "\"";
@@ -238,7 +243,9 @@ std::string DesktopEntryText(const ShellLinkSettings& settings) {
          "Name=" +
          name +
          "\n"
-         "Comment=Sends the Wake-on-LAN call that switches this computer on\n"
+         "Comment=Sends the Wake-on-LAN call that switches " +
+         EscapeString(NameInWakeUp(settings.description)) +
+         " on\n"
          "Icon=computer\n"
          "Exec=" +
          EscapeString(exec) +

@@ -27,9 +27,13 @@ std::vector<std::uint8_t> ShellLinkBytes(const ShellLinkSettings& settings);
 /// at blanks outside double quotes, the quotes removed.
 std::vector<std::string> SplitArguments(const std::string& commandLine);
 
+/// The name in a text "Wake up NAME" (a shortcut's description or file name): NAME; the text
+/// itself when it is not of that form.
+std::string NameInWakeUp(const std::string& text);
+
 /// A freedesktop launcher that runs the link's target with its arguments in its working
 /// folder, each argument quoted and escaped so that it arrives whole, with an icon and a
-/// comment that says what it does.
+/// comment that says what it does: that it switches the named computer on.
 std::string DesktopEntryText(const ShellLinkSettings& settings);
 
 /// The longest file name that Linux file systems hold, in bytes.
