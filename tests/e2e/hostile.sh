@@ -30,6 +30,7 @@ work=$(mktemp -d /tmp/korvu-hostile.XXXXXX)
 chmod 0755 "$work"
 cleanup() {
   [ -n "${HOLDER:-}" ] && kill "$HOLDER" 2> /dev/null
+  [ -n "${SILENT_DNS:-}" ] && kill "$SILENT_DNS" 2> /dev/null
   netns_delete
   rm -rf "$work"
 }
@@ -66,22 +67,26 @@ fresh_home
 printf '[pc]\nMAC=%s\nMASK=255.255.255.0\nIP=%s\n' "$mac" "$WAKEE_IP" > "$records"
 chown 65534:65534 "$records"
 
-# Starts korvu as nobody, waits until it has printed the line given (or, for none, a second
-# after it started), reads its capability sets and lets it end; prints "CapPrm CapEff" and
-# then what korvu printed.
+# Starts korvu as nobody, waits until it has printed the line given (for "file:PATH", until
+# that file is there; for none, a second after it started), reads its capability sets and
+# lets it end; prints "CapPrm CapEff" and then what korvu printed. With RESOLVER set, that
+# file is the waker's /etc/resolv.conf for the run.
 caps_while() {
-  local line=$1 out=$work/caps.out pid status=""
+  local line=$1 out=$work/caps.out pid status="" bind=()
   shift
   : > "$out"
-  ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+  [ -n "${RESOLVER:-}" ] &&
+    bind=(unshare --mount sh -c 'mount --bind "$0" /etc/resolv.conf && exec "$@"' "$RESOLVER")
+  ip netns exec "$WAKER" "${bind[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -u XDG_CONFIG_HOME HOME="$home" "$bin/korvu" "$@" > "$out" 2>&1 &
   pid=$!
   for _ in $(seq 200); do
-    if [ -z "$line" ]; then
-      [ "$(awk '/^Name:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)" = korvu ] && { sleep 1; break; }
-    else
-      grep -qF -- "$line" "$out" && { sleep 0.3; break; }
-    fi
+    case $line in
+      "") [ "$(awk '/^Name:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)" = korvu ] &&
+        { sleep 1; break; } ;;
+      file:*) [ -e "${line#file:}" ] && { sleep 0.3; break; } ;;
+      *) grep -qF -- "$line" "$out" && { sleep 0.3; break; } ;;
+    esac
     sleep 0.05
   done
   status=$(awk '/^CapPrm:/ { p = $2 } /^CapEff:/ { e = $2 } END { print p " " e }' "/proc/$pid/status" 2> /dev/null)
@@ -89,6 +94,19 @@ caps_while() {
   printf '%s\n%s' "$status" "$(cat "$out")"
 }
 none="0000000000000000 0000000000000000"
+
+# A name server at the wakee's address that takes every question and answers none: it marks
+# each question it gets in the file "asked".
+printf 'nameserver %s\noptions timeout:3 attempts:1\n' "$WAKEE_IP" > "$work/resolv.conf"
+ip netns exec "$WAKEE" timeout 120 python3 -c '
+import socket, sys
+server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+server.bind((sys.argv[1], 53))
+while True:
+    server.recvfrom(512)
+    open(sys.argv[2], "w").close()
+' "$WAKEE_IP" "$work/asked" &
+SILENT_DNS=$!
 
 for grant in ep p; do
   setcap "cap_net_raw=$grant" "$bin/korvu"
@@ -104,7 +122,16 @@ Sent wakeup call to pc..." "$(caps_while "Sent wakeup" -w pc)"
   check "cap_net_raw=$grant: nothing held while an unanswered echo waits (ping socket)" "$none" \
     "$(caps_while "" -l "$SUBNET.99" | head -1)"
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
+  # The raw socket is opened, and the capability given up, before the name is looked up.
+  rm -f "$work/asked"
+  check "cap_net_raw=$grant: nothing held while the resolver waits; the name's lines as ever" \
+    "$none
+Can not resolve wakee.korvu.test
+MAC Address for wakee.korvu.test : " \
+    "$(RESOLVER=$work/resolv.conf caps_while "file:$work/asked" -l wakee.korvu.test)"
 done
+kill "$SILENT_DNS" 2> /dev/null
+SILENT_DNS=""
 # Where the bounding set lacks the capability (a container), a file that only permits it
 # still starts; the lookup then says why it cannot echo.
 check "cap_net_raw=p without it in the bounding set: starts and says so" "Can not create icmp file.
@@ -378,6 +405,25 @@ rm -f "$records"
 truncate -s 100M "$records"
 check "a 100 MB korvu.ini: -w reads it as missing" "IP Address not found in saved data for pc !" "$(as_root -w pc)"
 check "a 100 MB korvu.ini: a save is refused" "$(refused pc)" "$(as_root -l "$WAKEE_IP" -s pc)"
+
+# A user-dirs.dirs of one 64 MiB line is no user-dirs.dirs at all: the shortcut goes to
+# ~/Desktop, and korvu's peak memory stays within a few MiB of a run without the file.
+peak_kib() {
+  python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' ip netns exec "$WAKER" \
+    env -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME="$home" "$program" -l "$WAKEE_IP" -s pc -i
+}
+fresh_home
+plain=$(peak_kib)
+fresh_home
+{ head -c $((64 * 1024 * 1024 - 1)) /dev/zero | tr '\0' '#' && echo; } > "$home/.config/user-dirs.dirs"
+chown 65534:65534 "$home/.config/user-dirs.dirs"
+huge=$(peak_kib)
+check "a user-dirs.dirs of one 64 MiB line: ignored, the peak within 4 MiB of a run without it" \
+  "Wake up pc.desktop Wake up pc.lnk|yes" "$(ls "$home/Desktop" | paste -sd ' ')|$(
+    [ $((huge - plain)) -lt 4096 ] && echo yes || echo "no: $plain KiB without, $huge KiB with")"
 
 fresh_home
 mkfifo "$home/Desktop/Wake up pc.lnk" "$home/Desktop/Wake up pc.desktop" "$home/.config/user-dirs.dirs"
