@@ -409,11 +409,8 @@ check "a 100 MB korvu.ini: a save is refused" "$(refused pc)" "$(as_root -l "$WA
 # A user-dirs.dirs of one 64 MiB line is no user-dirs.dirs at all: the shortcut goes to
 # ~/Desktop, and korvu's peak memory stays within a few MiB of a run without the file.
 peak_kib() {
-  python3 -c '
-import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' ip netns exec "$WAKER" \
-    env -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME="$home" "$program" -l "$WAKEE_IP" -s pc -i
+  /usr/bin/time -f %M ip netns exec "$WAKER" env -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR \
+    HOME="$home" "$program" -l "$WAKEE_IP" -s pc -i 2>&1 > /dev/null | tail -1
 }
 fresh_home
 plain=$(peak_kib)
