@@ -5,15 +5,14 @@
 
 namespace korvu {
 
-namespace {
-
-constexpr std::size_t kMaxPart = 255;
-
-/// Bytes taken by the character at text[i]: two for a lead byte followed by another byte.
 std::size_t CharacterLength(const std::string& text, std::size_t i, const LeadByteTest& isLead) {
   bool lead = isLead && isLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
   return lead ? 2 : 1;
 }
+
+namespace {
+
+constexpr std::size_t kMaxPart = 255;
 
 /// The first kMaxPart bytes of text, never ending on the first byte of a double-byte character.
 std::string Cut(const std::string& text, const LeadByteTest& isLead) {

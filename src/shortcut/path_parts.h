@@ -9,6 +9,10 @@ namespace korvu {
 /// Tells whether a byte begins a double-byte character; null means every byte stands alone.
 using LeadByteTest = std::function<bool(unsigned char)>;
 
+/// The bytes that the character at text[i] takes in the system's code page: two for a lead
+/// byte with another byte after it, whose second byte is never a character of its own.
+std::size_t CharacterLength(const std::string& text, std::size_t i, const LeadByteTest& isLeadByte);
+
 /// Splits a path once, when constructed. Backslash and forward slash both separate folders;
 /// the directory keeps its trailing separator; directory, file name and extension keep at
 /// most their first 255 characters.

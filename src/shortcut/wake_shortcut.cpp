@@ -20,6 +20,17 @@ namespace {
 
 constexpr std::size_t kDescriptionSize = 100;
 
+/// True when the name holds a character that a Windows file name cannot hold, or that would
+/// put the file outside the desktop folder or break the quoted argument. The name is read a
+/// character at a time in the system's code page: the second byte of a double-byte character
+/// (0x5C or 0x7C in many of code page 932's, 950's and 936's) is never one of them.
+bool HoldsForbiddenCharacter(const std::string& name, const LeadByteTest& isLead) {
+  for (std::size_t i = 0; i < name.size(); i += CharacterLength(name, i, isLead)) {
+    if (std::strchr("\\/:*?\"<>|", name[i]) != nullptr) return true;
+  }
+  return false;
+}
+
 /// Formats into a fixed buffer; false when the text does not fit.
 template <std::size_t Size, typename... Values>
 bool Compose(char (&buffer)[Size], const char* format, Values... values) {
@@ -55,8 +66,8 @@ Status CreateShortcut(Platform& platform, const char* targetPath, const char* ar
 }
 
 void PlaceWakeShortcut(Platform& platform, const char* recordName) {
-  // Such a name would put the file outside the desktop folder or break the quoted argument.
-  if (std::strpbrk(recordName, "\\/:*?\"<>|") != nullptr) return;
+  LeadByteTest isLead = [&platform](unsigned char byte) { return platform.IsLeadByte(byte); };
+  if (HoldsForbiddenCharacter(recordName, isLead)) return;
 
   char linkPath[kMaxPath];
   if (!platform.GetDesktopFolder(linkPath)) return;
@@ -72,8 +83,7 @@ void PlaceWakeShortcut(Platform& platform, const char* recordName) {
 
   char modulePath[kMaxPath];
   if (!platform.GetModulePath(modulePath, kMaxPath)) return;
-  PathParts parts(modulePath,
-                  [&platform](unsigned char byte) { return platform.IsLeadByte(byte); });
+  PathParts parts(modulePath, isLead);
   platform.InitializeCom();
   std::string workingDirectory = parts.GetDrive() + parts.GetDirectory();
   // A part cut at its limit would give a working directory that names no folder at all.

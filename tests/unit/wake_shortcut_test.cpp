@@ -50,6 +50,19 @@ TEST(WakeShortcutTest, NamesKeptWhole) {
   }
 }
 
+// In a double-byte code page the second byte of a character may be 0x5C or 0x7C (code page
+// 932's 十 is 8F 5C, ポ is 83 7C); it is part of the character, and the name keeps its shortcut.
+// Without a lead byte before it, the same byte is the character it looks like.
+TEST(WakeShortcutTest, SecondBytesOfDoubleByteCharactersAreNoSeparators) {
+  for (const std::string& name :
+       std::vector<std::string>{"\x8F\\", "\x83|\x81\x5B", "\x95\\\x8E\xA6", "pc\x83"}) {
+    FakePlatform fake;
+    fake.leadBytes = "\x81\x83\x8E\x8F\x95";
+    PlaceWakeShortcut(fake, name.c_str());
+    EXPECT_EQ(fake.calls, ShortcutCalls(name)) << name;
+  }
+}
+
 TEST(WakeShortcutTest, WorkingDirectoryIsDriveAndDirectory) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\korvu.exe", "SetWorkingDirectory C:\\"},
@@ -74,8 +87,17 @@ TEST(WakeShortcutTest, NoShortcutWhereItWouldGoWrong) {
   const Case cases[] = {
       {"backslash", "a\\b", nullptr, {}},
       {"slash", "a/b", nullptr, {}},
+      {"colon", "a:b", nullptr, {}},
+      {"star", "a*b", nullptr, {}},
+      {"question mark", "a?b", nullptr, {}},
       {"quote", "a\"b", nullptr, {}},
-      {"colon, star, question mark, angle brackets, bar", "a:*?<>|", nullptr, {}},
+      {"less-than", "a<b", nullptr, {}},
+      {"greater-than", "a>b", nullptr, {}},
+      {"bar", "a|b", nullptr, {}},
+      {"a backslash after a double-byte character whose second byte is one (83 5C 5C)",
+       "\x83\\\\x", [](FakePlatform& f) { f.leadBytes = "\x83"; }, {}},
+      {"a bar after a double-byte character (83 7C 7C)", "\x83||",
+       [](FakePlatform& f) { f.leadBytes = "\x83"; }, {}},
       {"name longer than the description",
        std::string(92, 'n'),
        nullptr,
