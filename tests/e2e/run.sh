@@ -60,24 +60,16 @@ else
   export WINEPREFIX=$work/prefix
   record_file=$WINEPREFIX/drive_c/windows/korvu.ini
   clear_records() { rm -f "$record_file"; }
-  # Wine's own lines on standard error ("wine: ...": a prefix made, or a crash of one of its
-  # 64-bit helper processes, seen now and then under qemu) are not korvu's and are left out.
-  # When Wine fails before korvu.exe printed anything, the run is made once more, and said so.
-  korvu_cmd() {
-    local out errors
-    out=$(mktemp) errors=$(mktemp)
-    HOME="$home" "$root/scripts/wine-run" "$program" "$@" > "$out" 2> "$errors"
-    if [ ! -s "$out" ] && grep -q '^wine: ' "$errors"; then
-      echo "note: Wine failed before korvu.exe printed ($(grep -m1 '^wine: ' "$errors")); again" >&2
-      HOME="$home" "$root/scripts/wine-run" "$program" "$@" > "$out" 2> "$errors"
-    fi
-    tr -d '\r' < "$out"
-    grep -v '^wine: ' "$errors" >&2
-    rm -f "$out" "$errors"
-  }
+  # shellcheck source=wine.sh
+  . "$here/wine.sh"
+  export WINE_RUN=$root/scripts/wine-run
+  korvu_cmd() { HOME="$home" wine_korvu "$program" "$@"; }
   write_record_file() { printf '%s\r\n' "$@" > "$record_file"; }
 fi
-korvu() { ip netns exec "$WAKER" bash -c "$(declare -f korvu_cmd); korvu_cmd \"\$@\"" korvu "$@"; }
+korvu() {
+  ip netns exec "$WAKER" bash -c "$(declare -f korvu_cmd wine_korvu 2> /dev/null); korvu_cmd \"\$@\"" \
+    korvu "$@"
+}
 export home program root
 
 
@@ -190,10 +182,10 @@ check "nobody answers: the echo waits for its answer, five seconds at most" yes 
 
 printf '127.0.0.1 localhost\n%s wakee\n' "$WAKEE_IP" > "$work/hosts"
 clear_records
-out=$(in_waker_with_hosts "$work/hosts" bash -c "$(declare -f korvu_cmd); korvu_cmd -l wakee -s named" 2>&1)
+out=$(in_waker_with_hosts "$work/hosts" bash -c "$(declare -f korvu_cmd wine_korvu 2> /dev/null); korvu_cmd -l wakee -s named" 2>&1)
 check "a host name is looked up and saved as its address" \
   "MAC Address for $WAKEE_IP : 021A2B3C4D5E|IP=$WAKEE_IP" "$out|$(grep -a '^IP=' "$record_file" | tr -d '\r')"
-out=$(in_waker_with_hosts "$work/hosts" bash -c "$(declare -f korvu_cmd); korvu_cmd -l nowhere" 2>&1)
+out=$(in_waker_with_hosts "$work/hosts" bash -c "$(declare -f korvu_cmd wine_korvu 2> /dev/null); korvu_cmd -l nowhere" 2>&1)
 check "a name that does not resolve" "Can not resolve nowhere
 MAC Address for nowhere : " "$out"
 
@@ -240,10 +232,18 @@ if [ "$mode" = native ]; then
     "$out|$(grep -v '^from ' "$work/report")"
 fi
 
-clear_records
-rm -f "$home/Desktop/"*
-out=$(korvu -l "$WAKEE_IP" -s 'kids/pc' -i)
-check "a name with a slash is saved but gets no shortcut" "MAC Address for $WAKEE_IP : 021A2B3C4D5E|1|" \
-  "$out|$(grep -ac '^\[kids/pc\]' "$record_file")|$(ls "$home/Desktop")"
+# A name holding a character that a Windows file name cannot hold is saved but gets no
+# shortcut. A folder "Wake up kids" stands on the desktop, where a \ or / would lead the file;
+# under Wine the shell-link object is not even asked: Wine's own trace of it stays silent.
+for c in '\' / : '*' '?' '"' '<' '>' '|'; do
+  clear_records
+  rm -rf "$home/Desktop/"*
+  mkdir "$home/Desktop/Wake up kids"
+  out=$(WINEDEBUG=-all,trace+shell korvu -l "$WAKEE_IP" -s "kids${c}pc" -i 2> "$work/trace")
+  check "a name with $c is saved but gets no shortcut" \
+    "MAC Address for $WAKEE_IP : 021A2B3C4D5E|1|Wake up kids||0" \
+    "$out|$(grep -acF "[kids${c}pc]" "$record_file")|$(ls "$home/Desktop")|$(
+      ls -A "$home/Desktop/Wake up kids")|$(grep -cE 'trace:shell:I(ShellLink|PersistFile)' "$work/trace")"
+done
 
 checks_end
