@@ -25,7 +25,10 @@ class PathWalkTest : public testing::Test {
     root_ = folder;
     Run("mkdir -p a/b && echo x > a/b/file && ln -s a/b middle && ln -s " + root_ +
         "/a absolute && ln -s loop2 loop1 && ln -s loop1 loop2 && ln -s missing/new.ini dangling"
-        " && mkfifo a/fifo && ln -s ../a/b/file a/up");
+        " && mkfifo a/fifo && ln -s ../a/b/file a/up"
+        // c1 leads to a/b/file through 40 links, as many as a walk follows; d0 through 41.
+        " && for i in $(seq 39); do ln -s c$((i + 1)) c$i; done && ln -s a/b/file c40"
+        " && ln -s c1 d0");
   }
   void TearDown() override { Run("cd / && rm -rf '" + root_ + "'"); }
 
@@ -98,6 +101,8 @@ TEST_F(PathWalkTest, EndsWhereTheLinksLead) {
       {"a/up", kFollowLast, "a/b file"},     // .. in a link's text, from its folder
       {"dangling", kFollowLast, "errno 2"},  // its target's folder is missing
       {"loop1/x", 0, "errno 40"},            // links that lead to each other end
+      {"c1", kFollowLast, "a/b file"},       // 40 links: the most a walk follows
+      {"d0", kFollowLast, "errno 40"},       // 41 links
       {"a/b/file/x", 0, "errno 20"},         // a file where a folder belongs
       {"a/fifo/x", 0, "errno 20"},           // so is a FIFO, which is not opened
       {"none/x", 0, "errno 2"},

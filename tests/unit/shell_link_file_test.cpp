@@ -120,12 +120,14 @@ TEST(ShellLinkFileTest, LauncherQuotesEachArgumentWhole) {
 
 TEST(ShellLinkFileTest, ProgramPathWithBlanksAndBackslashes) {
   ShellLinkSettings settings;
-  settings.path = "/home/me/my tools/korvu";
+  settings.path = "/home/me/my tools\\x/korvu";
   settings.arguments = "-w \"pc\"";
   settings.description = "Wake up pc";
   settings.workingDirectory = "/home/me/my tools\\x/";
   std::string text = DesktopEntryText(settings);
-  EXPECT_NE(text.find("Exec=\"/home/me/my tools/korvu\" -w pc\n"), std::string::npos) << text;
+  // In Exec the backslash is escaped for the quoted argument, and that again for the string.
+  EXPECT_NE(text.find("Exec=\"/home/me/my tools\\\\\\\\x/korvu\" -w pc\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("Path=/home/me/my tools\\\\x/\n"), std::string::npos) << text;
 }
 
