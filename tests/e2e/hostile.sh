@@ -209,6 +209,32 @@ chmod 0600 "$work/root-records"
 ln -s "$work/root-records" "$records"
 check "korvu.ini linked to a root-only record file: -w does not read it" \
   "IP Address not found in saved data for secret !" "$(as_root -w secret)"
+# Root's groups go when the user's are taken on: root in group 0, a record file that group 0
+# may read.
+chmod 0640 "$work/root-records"
+check "korvu.ini linked to a record file of group root, root in that group: -w does not read it" \
+  "IP Address not found in saved data for secret !" \
+  "$(ip netns exec "$WAKER" setpriv --groups=0 env -u XDG_CONFIG_HOME HOME="$home" \
+       timeout 20 "$program" -w secret 2>&1)"
+chmod 0600 "$work/root-records"
+# The user's link as the last name, in a folder of root's that anyone may add to (sticky, as
+# /tmp is): followed as its owner, so the root-only file behind it is neither read nor written.
+mkdir -p "$work/open/korvu"
+chmod 1777 "$work/open/korvu"
+make_secret
+ln -s "$secret" "$work/open/korvu/korvu.ini"
+ln -s "$work/root-records" "$work/open/korvu/other.ini"
+chown -h 65534:65534 "$work/open/korvu/korvu.ini" "$work/open/korvu/other.ini"
+in_open() {
+  ip netns exec "$WAKER" env XDG_CONFIG_HOME="$work/open" HOME="$work/roothome" \
+    timeout 20 "$program" "$@" 2>&1
+}
+check "a user's korvu.ini link in root's sticky folder: refused, the root-only file untouched" \
+  "$(refused pc)|600 same" "$(in_open -l "$WAKEE_IP" -s pc)|$(secret_state)"
+rm "$work/open/korvu/korvu.ini"
+mv "$work/open/korvu/other.ini" "$work/open/korvu/korvu.ini"
+check "a user's korvu.ini link in root's sticky folder to a root-only record file: not read" \
+  "IP Address not found in saved data for secret !" "$(in_open -w secret)"
 fresh_home
 mkdir -m 1777 "$work/elsewhere"
 printf 'XDG_DESKTOP_DIR="%s"\n' "$work/elsewhere" > "$work/root-dirs"
@@ -402,9 +428,14 @@ mkfifo "$records"
 check "korvu.ini a FIFO: -w reads it as missing" "IP Address not found in saved data for pc !" "$(as_root -w pc)"
 check "korvu.ini a FIFO: a save is refused" "$(refused pc)" "$(as_root -l "$WAKEE_IP" -s pc)"
 rm -f "$records"
-truncate -s 100M "$records"
-check "a 100 MB korvu.ini: -w reads it as missing" "IP Address not found in saved data for pc !" "$(as_root -w pc)"
-check "a 100 MB korvu.ini: a save is refused" "$(refused pc)" "$(as_root -l "$WAKEE_IP" -s pc)"
+# Sparse files: 100 MB, and 2 GiB, more than the run's address space may hold.
+for size in 100M 2G; do
+  rm -f "$records"
+  truncate -s "$size" "$records"
+  check "a $size korvu.ini: -w reads it as missing" "IP Address not found in saved data for pc !" \
+    "$(as_root -w pc)"
+  check "a $size korvu.ini: a save is refused" "$(refused pc)" "$(as_root -l "$WAKEE_IP" -s pc)"
+done
 
 # A user-dirs.dirs of one 64 MiB line is no user-dirs.dirs at all: the shortcut goes to
 # ~/Desktop, and korvu's peak memory stays within a few MiB of a run without the file.
