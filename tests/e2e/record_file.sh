@@ -104,6 +104,18 @@ check "a full disk refuses the save whole" "$(refused new)
 unchanged
 filler korvu.ini korvu.ini.lock" "$out"
 
+# --- the order in which a save makes its data last: the new file reaches the disk before it
+# is renamed over the old one, and the rename before korvu says it saved
+
+cc -Wall -Wextra -Werror -shared -fPIC -o "$work/log_sync.so" "$here/log_sync.c" -ldl
+seed_records 2
+ip netns exec "$WAKER" env -u XDG_CONFIG_HOME HOME="$home" LD_PRELOAD="$work/log_sync.so" \
+  KORVU_SYNC_LOG="$work/sync.log" "$program" -l "$WAKEE_IP" -s synced > /dev/null
+check "a save flushes its new file, renames it into place, then flushes the folder" \
+  "fsync korvu.ini.tmp
+rename korvu.ini.tmp korvu.ini
+fsync korvu" "$(cat "$work/sync.log")"
+
 # --- a linked file, a read-only file, a save by root into a user's file
 
 rm -rf "$config" "$work/dotfiles"
@@ -135,6 +147,14 @@ out=$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups 
 wait "$RECEIVER_PID"
 check "the user still reads the record root saved" "Sent wakeup call to byroot..." "$out"
 chown -R 0:0 "$home/.config"
+# The user's own file in folders of root's: root's rewrite is a new file, given the old one's
+# owner and group.
+seed_records 2
+chmod 0640 "$records"
+chown 65534:65534 "$records"
+korvu -l "$WAKEE_IP" -s inroots > /dev/null
+check "a user's korvu.ini in root's folder: root's save keeps its owner, group and mode" \
+  "65534:65534 640|whole" "$(stat -c '%u:%g %a' "$records")|$(whole_records "$records")"
 
 # --- no HOME
 
