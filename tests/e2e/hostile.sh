@@ -299,9 +299,12 @@ check "40 saves racing a user who renames their folder in and out: the root-only
   "600 same" "$(secret_state)"
 echo "    ($(tr -cd s <<< "$outcomes" | wc -c) saved into root's own folder, $(tr -cd r <<< "$outcomes" | wc -c) refused)"
 
-# Root of a user namespace is an ordinary user's own self: its files are its own.
+# Root of a user namespace is an ordinary user's own self: its files are its own. The user
+# logged in (where the test may say so), and inside the namespace that reads as root's login.
 as_user_in_namespace() {
-  ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+  local login=()
+  login_settable && login=(bash -c 'echo 65534 > /proc/self/loginuid && exec "$@"' login)
+  ip netns exec "$WAKER" "${login[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -u XDG_CONFIG_HOME HOME="$home" timeout 20 unshare -r "$@" 2>&1
 }
 if as_user_in_namespace true > /dev/null; then
