@@ -152,10 +152,11 @@ if [ "$mode" = native ]; then
   lookup_and_wake "raw socket" korvu
   # With ping sockets allowed, an unprivileged user can look up.
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
-  # The home becomes the user's; root's runs after this one act as that user in it.
+  # The home is the user's for this case, and root's again for the cases after it.
   chown -R 65534:65534 "$home"
   lookup_and_wake "ping socket, unprivileged" ip netns exec "$WAKER" \
     setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" "$work/korvu-for-users"
+  chown -R 0:0 "$home"
   ip netns exec "$WAKER" sysctl -q -w net.ipv4.ping_group_range="1 0"
 else
   lookup_and_wake "icmp.dll" korvu
