@@ -146,7 +146,8 @@ constexpr long long kMaxFileSize = 64LL * 1024 * 1024;
 /// Reads the whole file into text, reached by the path walk (links followed); a missing file,
 /// and anything that is not a plain file (a FIFO, a device, a folder), reads as empty without
 /// being opened. Returns false on any other error and for a file larger than maxSize. When
-/// a file was read and info is given, *info says what fstat said of it.
+/// info is given, *info says what fstat said of what stands at the name (zeros when nothing
+/// could be looked at).
 bool ReadWholeFile(const std::string& path, std::string* text, long long maxSize = kMaxFileSize,
                    struct stat* info = nullptr);
 

@@ -124,11 +124,12 @@ bool SyncFolder(int folder) {
 
 /// Reads the plain file name in the folder; a missing file, and anything that is not a plain
 /// file, reads as empty. False on any other error and for a file that is too large.
-bool ReadFileAt(int folder, const std::string& name, std::string* text, struct stat* info) {
+bool ReadFileAt(int folder, const std::string& name, std::string* text, struct stat* info,
+                long long maxSize = kMaxFileSize) {
   text->clear();
   Descriptor fd = OpenPlainFileAt(folder, name, info);
   if (!fd.Valid()) return errno == ENOENT;
-  return ReadOpenFile(fd.Get(), *info, text);
+  return ReadOpenFile(fd.Get(), *info, text, maxSize);
 }
 
 }  // namespace
@@ -139,11 +140,10 @@ bool ReadWholeFile(const std::string& path, std::string* text, long long maxSize
   std::string name;
   Descriptor folder = WalkToEntry(path, kFollowLast, &name);
   if (!folder.Valid()) return errno == ENOENT;
-  struct stat found;
-  Descriptor fd = OpenPlainFileAt(folder.Get(), name, &found);
-  if (!fd.Valid()) return errno == ENOENT;
+  struct stat found = {};
+  bool read = ReadFileAt(folder.Get(), name, text, &found, maxSize);
   if (info != nullptr) *info = found;
-  return ReadOpenFile(fd.Get(), found, text, maxSize);
+  return read;
 }
 
 std::string ProfileFilePath(const char* fileName) {
