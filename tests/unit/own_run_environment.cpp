@@ -1,11 +1,13 @@
-// The Linux tests run as root's own run: a test binary that root starts from a user's login
-// session (sudo ctest) would otherwise act as that user in every folder of root's it makes.
-// The login uid is cleared for the test process and set back when it ends.
+// The Linux tests run as root's own run: a test binary that root starts through sudo (sudo
+// ctest) would otherwise be its caller's run, and act as that user in every folder of root's it
+// makes. sudo's, pkexec's and doas's variables go, and the login uid, their witness, is cleared
+// for the test process and set back when it ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace korvu {
@@ -32,6 +34,8 @@ bool WriteLoginUid(const std::string& value) {
 class OwnRunEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    for (const char* name : {"SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "DOAS_USER"})
+      unsetenv(name);
     before_ = ReadLoginUid();
     if (geteuid() != 0 || before_ == kUnset) return;
     if (!WriteLoginUid(kUnset))

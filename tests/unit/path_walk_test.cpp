@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/run_owner.h"
+
 namespace korvu {
 namespace {
 
@@ -51,22 +53,29 @@ class PathWalkTest : public testing::Test {
     return where + " " + name;
   }
 
-  /// Walk in a child process whose login uid is set to loginUid first (4294967295: none), so
-  /// that the identity the walk takes on ends with the child; "skipped" where the kernel
-  /// refuses to set it.
-  std::string WalkAs(const char* loginUid, const std::string& path) {
+  /// Walk in a child process whose run is decided anew with SUDO_UID and the login uid set
+  /// as given (null: unset), HOME the test's folder, so that the identity the walk takes on
+  /// ends with the child; "skipped" where the kernel refuses to set the login uid.
+  std::string WalkAs(const char* sudoUid, const char* loginUid, const std::string& path,
+                     unsigned options = 0) {
     int out[2];
     if (pipe(out) != 0) return "no pipe";
     pid_t child = fork();
     if (child == 0) {
       close(out[0]);
-      int fd = open("/proc/self/loginuid", O_WRONLY);
-      bool set = fd >= 0 && write(fd, loginUid, std::strlen(loginUid)) > 0;
-      if (fd >= 0) close(fd);
-      std::string result = set ? Walk(path, 0) : "skipped";
+      bool set = true;
+      if (loginUid != nullptr) {
+        int fd = open("/proc/self/loginuid", O_WRONLY);
+        set = fd >= 0 && write(fd, loginUid, std::strlen(loginUid)) > 0;
+        if (fd >= 0) close(fd);
+      }
+      if (sudoUid != nullptr) setenv("SUDO_UID", sudoUid, 1);
+      setenv("HOME", root_.c_str(), 1);
+      DecideThisRun();
+      std::string result = set ? Walk(path, options) : "skipped";
       // The walk ends beside the last name; whether the identity may look there tells too.
       std::string name;
-      Descriptor folder = WalkToEntry(root_ + "/" + path, 0, &name);
+      Descriptor folder = WalkToEntry(root_ + "/" + path, options, &name);
       struct stat info;
       if (set && folder.Valid() &&
           fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
@@ -134,37 +143,75 @@ TEST_F(PathWalkTest, OpensOnlyPlainFiles) {
   }
 }
 
-// Root's own run (no login user) walks as root until it meets a user's component; it does not
-// believe an entry of root's where others may have put it, nor work in such a folder. A root
-// run on behalf of a logged-in user walks with that user's rights from "/", whatever the path.
+// Root's own run (no caller) walks as root until it meets a user's component; it does not
+// believe an entry of root's where others may have put it, nor work or make a folder in such a
+// folder. A run on behalf of a caller walks with that user's rights from "/", whatever the
+// path; one whose sources of the caller disagree walks nowhere. In every run a link in a folder
+// that others may write is followed only when it is the folder owner's or the walker's own.
 TEST_F(PathWalkTest, WhoseRightsARootRunWalksWith) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   Run("chmod 0755 . && mkdir -m 0777 shared && mkdir shared/root shared/user"
       " && mkdir -m 1777 sticky && mkdir sticky/root && mkdir -m 0700 private"
-      " && mkdir home && chown 65534:65534 shared/user home && chmod 0777 shared");
+      " && mkdir home && chown 65534:65534 shared/user home && chmod 0777 shared"
+      // a team folder of 65534's that a group may write, with another user's link in it
+      " && mkdir -m 2775 team && ln -s ../private team/theirs && ln -s ../home team/own"
+      " && chown -h 65533 team/theirs && chown -h 65534:65534 team team/own"
+      " && ln -s ../home sticky/theirs && ln -s ../home sticky/own"
+      " && chown -h 65533 sticky/theirs && chown -h 65534 sticky/own"
+      // a folder of root's that only its group may enter, holding a link of an unknown user's
+      " && mkdir -m 0750 grouped && mkdir grouped/inner && ln -s inner grouped/ghost"
+      " && chown -h 4000000:0 grouped/ghost");
   struct Case {
+    const char* sudoUid;
     const char* loginUid;
     const char* path;
     const char* expected;
   };
   const char* kNone = "4294967295";
   const Case cases[] = {
-      {kNone, "private/x", "private x"},
-      {kNone, "shared/root/x", "errno 1"},        // root's folder where others may put it
-      {kNone, "shared/x", "errno 1"},             // root does not work where others may swap things
-      {kNone, "shared/user/x", "shared/user x"},  // the user's own folder, as the user
-      {kNone, "sticky/root/x", "sticky/root x"},  // the sticky bit keeps root's entries root's
-      {"65534", "private/x", "errno 13"},
-      {"65534", "home/x", "home x"},
-      {"65534", "home/../private/x", "errno 13"},   // nothing leads the user back to root
-      {"65534", "shared/root/x", "shared/root x"},  // the user may walk where the user may
-      {"0", "private/x", "private x"},              // root logged in: root's own run
+      {nullptr, kNone, "private/x", "private x"},
+      {nullptr, kNone, "shared/root/x", "errno 1"},  // root's folder where others may put it
+      {nullptr, kNone, "shared/x", "errno 1"},  // root does not work where others may swap things
+      {nullptr, kNone, "shared/user/x", "shared/user x"},  // the user's own folder, as the user
+      {nullptr, kNone, "sticky/root/x", "sticky/root x"},  // the sticky bit keeps root's entries
+      {nullptr, kNone, "team/own/x", "home x"},            // the folder owner's link
+      {nullptr, kNone, "team/theirs/x", "errno 13"},       // a third user's: not followed
+      {nullptr, kNone, "sticky/theirs/x", "errno 13"},     // nor in a sticky folder
+      {nullptr, kNone, "grouped/ghost/x", "errno 13"},  // no group of the folder's taken on
+      {nullptr, "65534", "private/x", "private x"},        // the login uid alone names nobody
+      {"65534", kNone, "private/x", "errno 13"},
+      {"65534", kNone, "home/x", "home x"},
+      {"65534", kNone, "home/../private/x", "errno 13"},   // nothing leads the user back to root
+      {"65534", kNone, "shared/root/x", "shared/root x"},  // the user may walk where they may
+      {"65534", kNone, "sticky/own/x", "home x"},          // the walker's own link
+      {"65534", kNone, "sticky/theirs/x", "errno 13"},
+      {"65534", "65534", "home/x", "home x"},  // the login uid witnessing the same user
+      {"65534", "0", "home/x", "errno 1"},     // sources that disagree: no file step at all
+      {"65534x", kNone, "home/x", "errno 1"},  // nor with a malformed one
+      {"0", kNone, "private/x", "private x"},  // root called: root's own run
   };
   for (const Case& c : cases) {
-    std::string result = WalkAs(c.loginUid, c.path);
+    std::string result = WalkAs(c.sudoUid, c.loginUid, c.path);
     if (result == "skipped") GTEST_SKIP() << "the kernel does not let root set its login uid";
-    EXPECT_EQ(result, c.expected) << c.loginUid << " " << c.path;
+    EXPECT_EQ(result, c.expected) << (c.sudoUid ? c.sudoUid : "-") << " " << c.loginUid << " "
+                                  << c.path;
   }
+}
+
+// Nothing is made before the folder that would hold it is judged: root makes no folder where
+// others may change it, and the folders it makes are the owner's alone, whatever the umask.
+TEST_F(PathWalkTest, RootMakesFoldersOnlyWhereOthersCannotChangeThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  Run("mkdir -m 0777 shared && mkdir -m 0775 grouped");
+  mode_t umask_before = umask(0);
+  EXPECT_EQ(WalkAs(nullptr, nullptr, "shared/new/x", kMakeFolders), "errno 1");
+  EXPECT_EQ(WalkAs(nullptr, nullptr, "grouped/new/x", kMakeFolders), "errno 1");
+  EXPECT_EQ(Walk("made/x", kMakeFolders), "made x");
+  umask(umask_before);
+  struct stat info;
+  EXPECT_NE(stat((root_ + "/shared/new").c_str(), &info), 0);
+  ASSERT_EQ(stat((root_ + "/made").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 }  // namespace

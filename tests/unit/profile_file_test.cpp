@@ -1,6 +1,7 @@
 // The Linux profile file: korvu.ini in a temporary configuration folder, read and written for real.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -290,6 +291,40 @@ TEST_F(ProfileFileTest, ASaveWaitsForTheLockAndReadsTheFileOnlyOnceItHasIt) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(File(), "[old]\nMAC=1\n[held]\nMAC=3\n[late]\nMAC=2\n");
+}
+
+// The wait for the lock ends after its ten seconds even when the parent blocked SIGALRM, whose
+// timer ends it: the save is refused while the holder still holds the lock.
+TEST_F(ProfileFileTest, TheLockWaitEndsWhateverSignalMaskItInherits) {
+  SetFile("[old]\nMAC=1\n");
+  int holder = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(holder);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, nullptr);
+    PosixPlatform platform;
+    _exit(platform.WriteProfileValue("late", "MAC", "2", "korvu.ini") ? 0 : 1);
+  }
+  // Held for far longer than the wait; let go only if the save is still waiting by then.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 600 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(50000);
+  }
+  close(holder);
+  EXPECT_NE(ended, 0) << "the save still waited after 30 s";
+  if (ended == 0) {
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(File(), "[old]\nMAC=1\n");
 }
 
 }  // namespace

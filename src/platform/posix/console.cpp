@@ -6,6 +6,7 @@
 #include "platform/native.h"
 #include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_owner.h"
 
 namespace korvu {
 
@@ -14,12 +15,15 @@ void PosixPlatform::Print(const char* text) {
   std::fflush(stdout);
 }
 
-PosixPlatform::PosixPlatform() { LowerCapabilities(); }
+PosixPlatform::PosixPlatform() {
+  LowerCapabilities();
+  DecideThisRun();
+}
 
 PosixPlatform::~PosixPlatform() { CloseUnusedEchoSocket(); }
 
 void PosixPlatform::Sleep(std::uint32_t milliseconds) {
-  DropCapabilities();
+  SettleRun();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

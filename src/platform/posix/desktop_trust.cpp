@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/posix/file_identity.h"
+#include "platform/posix/path_walk.h"
 #include "platform/posix/sha256.h"
 
 extern char** environ;
@@ -54,6 +56,29 @@ void RunGio(const std::vector<std::string>& arguments, Clock::time_point deadlin
   waitpid(child, nullptr, 0);
 }
 
+/// How many folders above the desktop are looked at, at most: more is no real desktop.
+constexpr int kMaxDepth = 256;
+
+/// True when every folder from the one given up to "/" is root's or the user's and none may be
+/// changed by others: no one else could swap the desktop, or a folder above it, for their own.
+bool AncestryIsTheUsers(int folder, uid_t user) {
+  struct stat here;
+  if (fstat(folder, &here) != 0) return false;
+  int current = folder;
+  Descriptor parent;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    Descriptor up(openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above;
+    if (!up.Valid() || fstat(up.Get(), &above) != 0) return false;
+    if ((above.st_uid != 0 && above.st_uid != user) || OthersMayChange(above)) return false;
+    if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return true;
+    here = above;
+    parent = std::move(up);
+    current = parent.Get();
+  }
+  return false;
+}
+
 /// True when nobody but the user can replace or change the launcher name in the folder.
 bool OnlyTheUserMayChange(int folder, const std::string& name) {
   struct stat where, launcher;
@@ -61,10 +86,9 @@ bool OnlyTheUserMayChange(int folder, const std::string& name) {
       fstatat(folder, name.c_str(), &launcher, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   uid_t user = geteuid();
-  bool folderIsTheUsers =
-      where.st_uid == user && ((where.st_mode & 022) == 0 || (where.st_mode & S_ISVTX) != 0);
-  return folderIsTheUsers && S_ISREG(launcher.st_mode) && launcher.st_uid == user &&
-         (launcher.st_mode & 022) == 0;
+  bool folderIsTheUsers = where.st_uid == user && !OthersMayChange(where);
+  return folderIsTheUsers && AncestryIsTheUsers(folder, user) && S_ISREG(launcher.st_mode) &&
+         launcher.st_uid == user && (launcher.st_mode & 022) == 0;
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ namespace korvu {
 /// full path, text its bytes), with /usr/bin/gio on the user's session bus. GVFS keeps the
 /// keys by path, for whatever stands there later, so only where nobody but the user can
 /// change what stands there: the folder and the launcher both the user's, neither with a
-/// group or other write bit (a sticky folder of the user's may have them). Only for a run
-/// that is not root (root acting for a user does not reach into that user's session), only
+/// group or other write bit (a sticky folder of the user's may have them), and every folder
+/// above the desktop up to "/" root's or the user's, none that others may change. Only for a
+/// run that is not root (a caller's run is the caller's by then, and may), only
 /// where gio is installed and a session bus is named (DBUS_SESSION_BUS_ADDRESS); both gio
 /// calls together are bounded in time, and each is given no descriptor of korvu's but the
 /// standard ones, which lead nowhere. Silent whatever happens.

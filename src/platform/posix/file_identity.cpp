@@ -1,5 +1,5 @@
-// The run's file-system identity: the login user's, or root's until a path walk meets a user's
-// component, then that user's for good, taken on with setgroups, setfsgid and setfsuid.
+// The run's identity in the files: the caller's, or root's until a path walk meets a user's
+// component, then that user's for good, taken on with setgroups, setresgid and setresuid.
 #include "platform/posix/file_identity.h"
 
 #include <grp.h>
@@ -7,10 +7,11 @@
 #include <sys/fsuid.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
-#include "platform/posix/login_user.h"
+#include "platform/posix/run_owner.h"
 
 namespace korvu {
 
@@ -19,13 +20,13 @@ namespace {
 /// The group of a user who has no entry in the password database: nobody's, with no rights.
 constexpr gid_t kNoGroup = 65534;
 
-/// The groups a user belongs to, their primary group first; the fallback group alone for a
-/// user without an entry in the password database.
-std::vector<gid_t> GroupsOf(uid_t uid, gid_t fallback, gid_t* primary) {
+/// The groups a user belongs to, their primary group first; none for a user without an entry
+/// in the password database, whose group is then kNoGroup.
+std::vector<gid_t> GroupsOf(uid_t uid, gid_t* primary) {
   const passwd* user = getpwuid(uid);
   if (user == nullptr) {
-    *primary = fallback;
-    return {fallback};
+    *primary = kNoGroup;
+    return {};
   }
   *primary = user->pw_gid;
   int count = 64;
@@ -39,22 +40,26 @@ std::vector<gid_t> GroupsOf(uid_t uid, gid_t fallback, gid_t* primary) {
   return groups;
 }
 
-/// The file-system uid in force: setfsuid with an id that cannot be one changes nothing and
-/// tells the current one.
-uid_t FileSystemUid() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+}  // namespace
 
-/// Takes on the user for every later file step; false when it did not fully take.
-bool TakeOn(uid_t uid, gid_t fallbackGroup) {
+bool BecomeUser(uid_t uid) {
   gid_t gid = 0;
-  std::vector<gid_t> groups = GroupsOf(uid, fallbackGroup, &gid);
-  if (setgroups(groups.size(), groups.data()) != 0) return false;
-  // The group first: once the user is taken on, root's right to change it is gone.
-  setfsgid(gid);
-  setfsuid(uid);
-  return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) == gid && FileSystemUid() == uid;
+  std::vector<gid_t> groups = GroupsOf(uid, &gid);
+  // The groups and the gid first: once the uid is the user's, root's right to change them is
+  // gone.
+  if (setgroups(groups.size(), groups.data()) != 0 || setresgid(gid, gid, gid) != 0 ||
+      setresuid(uid, uid, uid) != 0)
+    return false;
+  uid_t ruid = 0, euid = 0, suid = 0;
+  gid_t rgid = 0, egid = 0, sgid = 0;
+  return getresuid(&ruid, &euid, &suid) == 0 && getresgid(&rgid, &egid, &sgid) == 0 &&
+         ruid == uid && euid == uid && suid == uid && rgid == gid && egid == gid && sgid == gid;
 }
 
-}  // namespace
+uid_t ActingUid() {
+  // setfsuid with an id that cannot be one changes nothing and tells the one in force.
+  return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
+}
 
 bool MapsIntoNamespace(uid_t uid) {
   std::FILE* map = std::fopen("/proc/self/uid_map", "re");
@@ -67,10 +72,15 @@ bool MapsIntoNamespace(uid_t uid) {
   return maps;
 }
 
-bool ActingAsRoot() { return geteuid() == 0 && FileSystemUid() == 0; }
+bool ActingAsRoot() { return geteuid() == 0 && ActingUid() == 0; }
 
 bool OthersMayChange(const struct stat& folder) {
   return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+}
+
+bool MayFollowLink(const struct stat& folder, const struct stat& link) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || link.st_uid == folder.st_uid ||
+         link.st_uid == ActingUid();
 }
 
 bool TrustedEntry(const struct stat& folder, const struct stat& entry) {
@@ -78,11 +88,13 @@ bool TrustedEntry(const struct stat& folder, const struct stat& entry) {
 }
 
 bool ActAsOwnerOf(const struct stat& component) {
+  if (!SettleRun()) {
+    errno = EPERM;
+    return false;
+  }
   if (!ActingAsRoot()) return true;
-  uid_t login = 0;
-  if (LoginUser(&login)) return TakeOn(login, kNoGroup);
   if (component.st_uid == 0 || !MapsIntoNamespace(component.st_uid)) return true;
-  return TakeOn(component.st_uid, component.st_gid);
+  return BecomeUser(component.st_uid);
 }
 
 }  // namespace korvu

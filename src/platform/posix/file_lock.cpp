@@ -1,5 +1,6 @@
 // The lock file: made with O_EXCL or taken as a plain file through the walk's own opener, then
-// flock with SIGALRM from an interval timer, installed without SA_RESTART, to end the wait.
+// flock with SIGALRM from an interval timer, installed without SA_RESTART and unblocked for the
+// wait, to end it.
 #include "platform/posix/file_lock.h"
 
 #include <fcntl.h>
@@ -38,6 +39,14 @@ bool LockWithin(int fd, unsigned seconds) {
   alarm.sa_handler = OnAlarm;
   sigemptyset(&alarm.sa_mask);
   if (sigaction(SIGALRM, &alarm, &previous) != 0) return false;
+  // A parent may have blocked the signal: the wait would then outlast the timer.
+  sigset_t alarmOnly, mask;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  if (sigprocmask(SIG_UNBLOCK, &alarmOnly, &mask) != 0) {
+    sigaction(SIGALRM, &previous, nullptr);
+    return false;
+  }
   itimerval timer = {}, stopped = {};
   timer.it_value.tv_sec = static_cast<time_t>(seconds);
   bool locked = false;
@@ -55,6 +64,7 @@ bool LockWithin(int fd, unsigned seconds) {
     }
     setitimer(ITIMER_REAL, &stopped, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
   return locked;
 }

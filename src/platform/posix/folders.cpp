@@ -8,16 +8,18 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/capabilities.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_owner.h"
 
 namespace korvu {
 
 namespace {
 
-/// The variable's value when it is an absolute path, as the XDG rules want; else empty.
+/// The variable's value when it is an absolute path, as the XDG rules want; else empty, and
+/// always for a run made for another user than its caller, whose environment is the caller's.
 std::string AbsoluteFromEnvironment(const char* name) {
+  if (ThisRun().kind == RunKind::kOtherUser) return "";
   const char* value = std::getenv(name);
   return value != nullptr && value[0] == '/' ? value : "";
 }
@@ -61,9 +63,11 @@ bool DesktopFromUserDirs(const std::string& home, std::string* folder, struct st
 }  // namespace
 
 std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
+  const RunOwner& run = ThisRun();
+  const char* home = run.kind == RunKind::kOtherUser ? nullptr : std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') return home;
-  const passwd* entry = getpwuid(getuid());
+  // A caller's run without a HOME is at the caller's home, never root's.
+  const passwd* entry = getpwuid(run.kind == RunKind::kCaller ? run.caller : geteuid());
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
@@ -89,7 +93,7 @@ char PosixPlatform::PathSeparator() { return '/'; }
 bool PosixPlatform::IsLeadByte(unsigned char) { return false; }
 
 bool PosixPlatform::GetDesktopFolder(char* buffer) {
-  DropCapabilities();
+  if (!SettleRun()) return false;
   std::string folder = AbsoluteFromEnvironment("XDG_DESKTOP_DIR");
   if (folder.empty()) {
     std::string home = HomeFolder();

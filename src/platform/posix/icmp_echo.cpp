@@ -15,6 +15,7 @@
 
 #include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_owner.h"
 
 namespace korvu {
 
@@ -65,13 +66,13 @@ void PosixPlatform::OpenEchoSocket() {
   if (openedEcho_ != kInvalidEchoHandle) return;
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd >= 0) {
-    DropCapabilities();
+    SettleRun();
     openedEcho_ = fd;
     return;
   }
   // The capability is held for this one call and then given up for good, as ping does.
   if (RaiseNetRaw()) fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-  DropCapabilities();
+  SettleRun();
   if (fd < 0) return;
   icmp_filter filter{};
   filter.data = ~(1U << ICMP_ECHOREPLY);

@@ -8,7 +8,7 @@
 
 namespace korvu {
 
-bool LoginUser(uid_t* uid) {
+bool LoginUid(uid_t* uid) {
   constexpr unsigned long kUnset = static_cast<uid_t>(-1);
   int fd = open("/proc/self/loginuid", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -19,7 +19,7 @@ bool LoginUser(uid_t* uid) {
   text[length] = '\0';
   char* end = nullptr;
   unsigned long value = std::strtoul(text, &end, 10);
-  if (end == text || (*end != '\0' && *end != '\n') || value == 0 || value >= kUnset) return false;
+  if (end == text || (*end != '\0' && *end != '\n') || value >= kUnset) return false;
   *uid = static_cast<uid_t>(value);
   return true;
 }

@@ -1,14 +1,14 @@
-// Whose run it is: the user the kernel recorded at login (/proc/self/loginuid), kept through
-// sudo, su and pkexec, whatever the environment says.
+// The login uid the kernel recorded (/proc/self/loginuid): a witness to whose run it is, never
+// the answer, since a process whose login uid is unset may write it once, to any value.
 #pragma once
 
 #include <sys/types.h>
 
 namespace korvu {
 
-/// True, with *uid set, when a user other than root logged in: a root run is then that
-/// user's. False when the login uid is root's, unset (services, containers), does not map
-/// into korvu's user namespace (the kernel then shows it unset), or cannot be read.
-bool LoginUser(uid_t* uid);
+/// True, with *uid set (0 included), when the login uid is set. False when it is unset
+/// (services, containers, and any uid that does not map into korvu's user namespace, which the
+/// kernel shows unset) or cannot be read.
+bool LoginUid(uid_t* uid);
 
 }  // namespace korvu

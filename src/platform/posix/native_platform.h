@@ -18,8 +18,9 @@ struct ShellLinkSettings;
 
 class PosixPlatform final : public Platform {
  public:
-  /// Lowers the capabilities the file may carry: none is effective until a raw echo socket is
-  /// opened, and every operation of the steps after a lookup gives up the rest for good.
+  /// Decides whose run it is and lowers the capabilities the file may carry: none is
+  /// effective until a raw echo socket is opened, and every step but that one first gives up
+  /// the rest for good (SettleRun), root itself too in a run on behalf of a caller.
   PosixPlatform();
   ~PosixPlatform() override;
 
@@ -128,8 +129,9 @@ class PosixPlatform final : public Platform {
   void CloseUnusedEchoSocket();
 };
 
-/// The user's home folder: $HOME, or the password database's entry for the user when HOME is
-/// unset or empty; empty when there is neither.
+/// The user's home folder: $HOME, or the password database's entry for the user (the caller,
+/// for a caller's run) when HOME is unset or empty, and always for a run made for another user
+/// than its caller; empty when there is neither.
 std::string HomeFolder();
 
 /// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else the

@@ -40,13 +40,23 @@ bool Admit(const struct stat& folder, const struct stat& entry) {
   return false;
 }
 
+/// Whether the link in the folder may be followed (MayFollowLink); errno is EACCES, as the
+/// kernel's own rule gives, when not.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  if (MayFollowLink(folder, link)) return true;
+  errno = EACCES;
+  return false;
+}
+
 /// Opens a folder or a link in the folder at (described by atInfo), without following it,
-/// and admits it.
+/// and admits it; a link only when it may be followed.
 Descriptor OpenComponent(int at, const struct stat& atInfo, const std::string& name,
                          struct stat* info) {
   Descriptor fd(openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.Valid()) return fd;
-  if (fstat(fd.Get(), info) != 0 || !Admit(atInfo, *info)) return Descriptor();
+  if (fstat(fd.Get(), info) != 0 || (S_ISLNK(info->st_mode) && !MayFollow(atInfo, *info)) ||
+      !Admit(atInfo, *info))
+    return Descriptor();
   return fd;
 }
 
@@ -110,7 +120,8 @@ Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* n
       if ((options & kFollowLast) != 0) {
         Descriptor entry(openat(at.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (entry.Valid() && fstat(entry.Get(), &info) == 0 && S_ISLNK(info.st_mode)) {
-          if (!Admit(atInfo, info) || !FollowLink(entry.Get(), &links, &parts, &absolute))
+          if (!MayFollow(atInfo, info) || !Admit(atInfo, info) ||
+              !FollowLink(entry.Get(), &links, &parts, &absolute))
             return Descriptor();
           if (absolute) at = OpenTop(&atInfo);
           continue;
@@ -127,8 +138,14 @@ Descriptor WalkToEntry(const std::string& path, unsigned options, std::string* n
     }
     Descriptor next = OpenComponent(at.Get(), atInfo, part, &info);
     if (!next.Valid() && errno == ENOENT && (options & kMakeFolders) != 0 && part != "..") {
+      // The folder that would hold the new one is judged first: root makes nothing where
+      // others may change it.
+      if (ActingAsRoot() && OthersMayChange(atInfo)) {
+        errno = EPERM;
+        return Descriptor();
+      }
       // A folder that someone else made first is opened and judged like any other.
-      if (mkdirat(at.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) return Descriptor();
+      if (mkdirat(at.Get(), part.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor();
       next = OpenComponent(at.Get(), atInfo, part, &info);
     }
     if (!next.Valid()) return next;

@@ -37,14 +37,16 @@ class Descriptor {
 
 /// Options of a walk.
 enum WalkOption : unsigned {
-  kMakeFolders = 1,  // make each missing folder (0777 less the umask) and walk on into it
+  kMakeFolders = 1,  // make each missing folder (0700) and walk on into it
   kFollowLast = 2,   // a link at the last component is followed too
 };
 
 /// Walks path from "/" (a relative path from the working folder's path) one component at a
 /// time: each is opened with O_PATH|O_NOFOLLOW beside the folder descriptor held so far and
-/// shown to ActAsOwnerOf before it is used; a link is read from its own descriptor and its
-/// text walked on from the folder that holds it (or from "/"), at most 40 links in all. Returns
+/// shown to ActAsOwnerOf before it is used; a link, followed only as MayFollowLink allows, is
+/// read from its own descriptor and its text walked on from the folder that holds it (or from
+/// "/"), at most 40 links in all. A missing folder is made only where root, acting as root,
+/// does not stand in a folder that others may change. Returns
 /// the O_PATH descriptor of the folder that holds the last component, whose name goes to
 /// *name (it need not exist); with kFollowLast, of the folder that holds the link's target.
 /// An invalid descriptor, with errno set, when a component is missing (and not to be made),

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/capabilities.h"
 #include "platform/posix/file_lock.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/path_walk.h"
 #include "platform/posix/profile_text.h"
+#include "platform/posix/run_owner.h"
 
 namespace korvu {
 
@@ -154,8 +154,7 @@ std::string ProfileFilePath(const char* fileName) {
 }
 
 bool PosixPlatform::BeginProfileUpdate(const char* fileName) {
-  DropCapabilities();
-  if (update_.lock.Valid()) return false;
+  if (!SettleRun() || update_.lock.Valid()) return false;
   std::string path = ProfileFilePath(fileName);
   if (path.empty()) return false;
   ProfileUpdate update;
@@ -209,7 +208,7 @@ bool PosixPlatform::WriteProfileValue(const char* section, const char* key, cons
 const std::string* PosixPlatform::ProfileText(const char* fileName) {
   if (update_.lock.Valid()) return &update_.text;
   // The reads of one run share one copy of the file while the file stays the same one.
-  DropCapabilities();
+  if (!SettleRun()) return nullptr;
   std::string path = ProfileFilePath(fileName);
   std::string name;
   Descriptor folder = path.empty() ? Descriptor() : WalkToEntry(path, kFollowLast, &name);

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "platform/posix/capabilities.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_owner.h"
 
 namespace korvu {
 
@@ -23,8 +23,10 @@ std::uint32_t PosixPlatform::ParseAddress(const char* text) { return inet_addr(t
 
 bool PosixPlatform::ResolveHostName(const char* name, std::uint32_t* address) {
   // A name is resolved only for a lookup, whose echo comes next: its socket is opened first,
-  // and every capability given up, so that nothing is held while the resolver waits.
+  // and every right given up, so that nothing is held while the resolver waits and the
+  // resolver runs as the caller.
   OpenEchoSocket();
+  SettleRun();
   const hostent* entry = gethostbyname(name);
   if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
       entry->h_addr_list[0] == nullptr) {
@@ -41,7 +43,7 @@ const char* PosixPlatform::FormatAddress(std::uint32_t address) {
 }
 
 SocketId PosixPlatform::OpenDatagramSocket() {
-  DropCapabilities();
+  SettleRun();
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   return fd < 0 ? kInvalidSocket : fd;
 }
