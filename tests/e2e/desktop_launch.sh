@@ -24,8 +24,8 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
-# Root's korvu runs here are root's own, whoever logged in.
-login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
+# Root's korvu runs here are root's own, whoever called the test.
+login_own_run
 
 session_test_start desktop "$root" "$program" ||
   { echo "not ok - $TOPIC: the session did not start"; exit 1; }

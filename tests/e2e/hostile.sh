@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Linux program in a hostile place: the capability it holds (read from
 # /proc while it runs), root's own run with a user's HOME against links the user planted, root
-# on behalf of a user who logged in (sudo -E, plain sudo) against an environment that user
-# wrote, devices, FIFOs and huge files where it reads and writes, a strict umask, and another
-# user's locks. The program runs in a waker namespace of the test's own, looking up a wakee in
+# on behalf of the caller that sudo names (sudo -E, rules that keep the user's folders, forged
+# and disagreeing callers, a setuid copy, sudo -u) against an environment that user wrote, the
+# administrator's root shells, devices, FIFOs and huge files where it reads and writes, the
+# umask, and another user's locks. The program runs in a waker namespace of the test's own, looking up a wakee in
 # another; every run is bounded in time and address space.
 #   tests/e2e/hostile.sh build/native/korvu build/native/wake_receiver
 set -uo pipefail
@@ -23,8 +24,9 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
-# Root's korvu runs here are root's own, whoever logged in, but where a case sets a login uid.
-login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
+# Root's korvu runs here are root's own, whoever called the test, but where a case names a
+# caller.
+login_own_run
 
 work=$(mktemp -d /tmp/korvu-hostile.XXXXXX)
 chmod 0755 "$work"
@@ -342,7 +344,7 @@ check "a shared home: a hard link of root's at user-dirs.dirs is not read, nothi
   "$(as_root -l "$WAKEE_IP" -s pc -i)|$(ls -A "$work/elsewhere")|$(ls -A "$home/.config")"
 chmod 0755 "$home"
 
-# --- root on behalf of the user who logged in (65534): that user's rights, whatever the paths
+# --- root on behalf of a caller (65534, as sudo names it): that user's rights, whatever the paths
 
 # Another user (65533) with a record file, an autostart folder and an applications folder, and
 # folders of root's: one that only 65533's group may write, one that anyone may read.
@@ -351,7 +353,7 @@ fresh_victim() {
   chmod 0755 "$other" "$other/.config" "$other/.config/korvu" "$other/.config/autostart"
   mkdir -p -m 0755 "$other/.local/share/applications"
   chown -R 65533:65533 "$other/.local"
-  rm -rf "$work/gdir" "$system"/*
+  rm -rf "$work/gdir" && find "$system" -mindepth 1 -delete
   mkdir -m 0770 "$work/gdir" && chown 0:65533 "$work/gdir"
 }
 theirs() {
@@ -359,63 +361,189 @@ theirs() {
     "$(ls -A "$other/.config/autostart" "$other/.local/share/applications" | grep -c .)" \
     "$(ls -A "$work/gdir" | wc -l)" "$(ls -A "$system" | wc -l)"
 }
-# Root, with login uid 65534 and the environment given (as sudo -E hands it on): NAME=VALUE...
-# then korvu's arguments.
-as_logged_in() {
+# Root, with what sudo sets for the caller 65534 and the environment given (as sudo -E hands it
+# on): NAME=VALUE... then korvu's arguments.
+as_caller() {
   ip netns exec "$WAKER" env -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR -u XDG_DATA_HOME HOME="$home" \
-    bash -c 'echo 65534 > /proc/self/loginuid && ulimit -v 1000000 && exec timeout 20 env "$@"' \
-    as_logged_in "$@" 2>&1
+    SUDO_UID=65534 SUDO_GID=65534 SUDO_USER=nobody \
+    bash -c 'ulimit -v 1000000 && exec timeout 20 env "$@"' as_caller "$@" 2>&1
 }
-if login_settable; then
-  fresh_home
-  fresh_victim
-  untouched=$(theirs)
-  check "XDG_CONFIG_HOME in another user's folder: refused as the user would be, theirs untouched" \
-    "$(refused pc)|$untouched" \
-    "$(as_logged_in XDG_CONFIG_HOME="$other/.config" "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
-  check "XDG_DESKTOP_DIR and XDG_DATA_HOME in another user's folders: saved, no launcher there" \
-    "$(found)|$untouched" \
-    "$(as_logged_in XDG_DESKTOP_DIR="$other/.config/autostart" XDG_DATA_HOME="$other/.local/share" \
-         "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
-  check ".. out of another user's folder into a root folder of their group: refused" \
-    "$(refused pc)|$untouched" \
-    "$(as_logged_in XDG_CONFIG_HOME="$other/../gdir" "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
-  rm -f "$records"
-  ln -s "$other/.config/korvu/korvu.ini" "$records"
-  check "the user's korvu.ini linked to another user's: refused, theirs untouched" \
-    "$(refused pc)|$untouched" "$(as_logged_in "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
-  fresh_home
-  check "HOME a folder of root's: refused, nothing made there" "$(refused pc)|$untouched" \
-    "$(as_logged_in HOME="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
-  check "XDG_DESKTOP_DIR a folder of root's: saved, no shortcut there" "$(found)|$untouched" \
-    "$(as_logged_in XDG_DESKTOP_DIR="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
-  check "the record the user's run saved is the user's" "65534 65534" "$(stat -c '%u %g' "$records")"
+fresh_home
+fresh_victim
+untouched=$(theirs)
+check "XDG_CONFIG_HOME in another user's folder: refused as the user would be, theirs untouched" \
+  "$(refused pc)|$untouched" \
+  "$(as_caller XDG_CONFIG_HOME="$other/.config" "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
+check "XDG_DESKTOP_DIR and XDG_DATA_HOME in another user's folders: saved, no launcher there" \
+  "$(found)|$untouched" \
+  "$(as_caller XDG_DESKTOP_DIR="$other/.config/autostart" XDG_DATA_HOME="$other/.local/share" \
+       "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
+check ".. out of another user's folder into a root folder of their group: refused" \
+  "$(refused pc)|$untouched" \
+  "$(as_caller XDG_CONFIG_HOME="$other/../gdir" "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
+rm -f "$records"
+ln -s "$other/.config/korvu/korvu.ini" "$records"
+check "the user's korvu.ini linked to another user's: refused, theirs untouched" \
+  "$(refused pc)|$untouched" "$(as_caller "$program" -l "$WAKEE_IP" -s pc)|$(theirs)"
+fresh_home
+check "HOME a folder of root's: refused, nothing made there" "$(refused pc)|$untouched" \
+  "$(as_caller HOME="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
+check "XDG_DESKTOP_DIR a folder of root's: saved, no shortcut there" "$(found)|$untouched" \
+  "$(as_caller XDG_DESKTOP_DIR="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)"
+check "the record the caller's run saved is the caller's" "65534 65534" "$(stat -c '%u %g' "$records")"
+# A team folder of the caller's that a group may write, holding a third user's link to the
+# caller's private record file: not followed, the file untouched.
+mkdir -m 0700 "$home/private"
+printf '[mine]\nMAC=1\n' > "$home/private/korvu.ini"
+mkdir -p -m 2775 "$work/team/korvu"
+ln -s "$home/private/korvu.ini" "$work/team/korvu/korvu.ini"
+chown -R 65534:65534 "$home/private" "$work/team"
+chown -h 65533:65533 "$work/team/korvu/korvu.ini"
+check "a third user's link in the caller's 2775 folder: not followed, the caller's file untouched" \
+  "$(refused pc)|[mine]" \
+  "$(as_caller XDG_CONFIG_HOME="$work/team" "$program" -l "$WAKEE_IP" -s pc)|$(paste -sd ' ' "$home/private/korvu.ini" | cut -d' ' -f1)"
+# Whose the run is while it waits for a lock that the user holds: every id the caller's, no
+# capability, no group of root's.
+fresh_home
+as_caller "$program" -l "$WAKEE_IP" -s pc > /dev/null
+setpriv --reuid=65534 --regid=65534 --clear-groups flock "$records.lock" sleep 30 &
+HOLDER=$!
+as_caller "$program" -l "$WAKEE_IP" -s second > "$work/waiting.out" &
+waiting=$!
+ids="not seen waiting"
+for _ in $(seq 200); do
+  korvu_pid=""
+  for pid in $(pgrep -x korvu); do grep -qa second "/proc/$pid/cmdline" && korvu_pid=$pid; done
+  [ -n "$korvu_pid" ] && grep -q -- "-> FLOCK .* $korvu_pid " /proc/locks &&
+    { ids=$(awk '/^(Uid|Gid|Groups|CapPrm|CapEff):/ { $1 = $1; print }' "/proc/$korvu_pid/status" | paste -sd '|'); break; }
+  sleep 0.05
+done
+kill "$HOLDER" 2> /dev/null
+HOLDER=""
+wait "$waiting"
+check "a caller's run waiting on the lock: the caller's ids, no group of root's, no capability" \
+  "Uid: 65534 65534 65534 65534|Gid: 65534 65534 65534 65534|Groups: 65534|CapPrm: 0000000000000000|CapEff: 0000000000000000" \
+  "$ids"
 
-  # Through sudo itself, from the user who logged in, by a rule made for the test (bound over
-  # /etc/sudoers in a mount namespace of the test's own, where root's home is an empty folder):
-  # sudo -E keeps the user's HOME, plain sudo gives root's, which the user cannot write.
-  printf 'Defaults env_reset\nnobody ALL=(root) NOPASSWD:SETENV: %s\n' "$bin/korvu" > "$work/sudoers"
-  chmod 0440 "$work/sudoers"
-  via_sudo() {
-    ip netns exec "$WAKER" unshare --mount bash -c '
-      sudoers=$1 home=$2 roothome=$(getent passwd 0 | cut -d: -f6)
-      shift 2
-      mount --bind "$sudoers" /etc/sudoers && mount -t tmpfs -o mode=0700 tmpfs "$roothome" &&
-        echo 65534 > /proc/self/loginuid || exit 1
-      out=$(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_CONFIG_HOME \
-        HOME="$home" timeout 20 sudo "$@" 2>&1 | grep -v "^sudo: unable to resolve host")
-      printf "%s|%s" "$out" "$(ls -A "$roothome")"' via_sudo "$work/sudoers" "$home" "$@"
-  }
+# Sources of the caller that disagree or are forged: no file step at all.
+fresh_home
+fresh_victim
+for sources in "SUDO_UID=0 DOAS_USER=nobody" "SUDO_UID=65534x" "SUDO_UID=65534 PKEXEC_UID=0"; do
+  check "$sources: nothing saved, nothing made where XDG_DESKTOP_DIR points" \
+    "$(refused pc)|$untouched|" \
+    "$(as_caller $sources XDG_DESKTOP_DIR="$system" "$program" -l "$WAKEE_IP" -s pc -i)|$(theirs)|$(ls -A "$config")"
+done
+# A setuid korvu, run by the user with SUDO_UID=0 and root's HOME: the user's run, into the
+# user's own file.
+mkdir -m 0755 "$work/setuid"
+cp "$program" "$work/setuid/korvu"
+chmod 4755 "$work/setuid/korvu"
+fresh_home
+check "a setuid korvu run by the user with SUDO_UID=0: the user's record, the user's file" \
+  "$(found)|65534" \
+  "$(ip netns exec "$WAKER" setpriv --reuid=65534 --regid=65534 --clear-groups \
+       env SUDO_UID=0 HOME="$home" timeout 20 "$work/setuid/korvu" -l "$WAKEE_IP" -s pc 2>&1)|$(stat -c %u "$records" 2> /dev/null)"
+
+# Through sudo itself, from the user nobody (65534), by rules made for the test: bound over
+# /etc/sudoers in a mount namespace of the test's own, where root's home is an empty tmpfs and
+# the password database also has the user korvutest (65533, whose home is the other's).
+sed '/^korvutest:/d' /etc/passwd > "$work/passwd"
+echo "korvutest:x:65533:65533::$other:/bin/sh" >> "$work/passwd"
+# One rule for each kind of sudo: the administrator's root shell, one keeping the user's
+# folders, one with SETENV (sudo -E), one without env_reset.
+printf 'Defaults env_reset\nDefaults env_keep += "XDG_DESKTOP_DIR"\nnobody ALL=(ALL) NOPASSWD: ALL\n' > "$work/sudoers.shell"
+printf 'Defaults env_reset\nDefaults env_keep += "HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_DESKTOP_DIR"\nnobody ALL=(root) NOPASSWD: %s\n' "$bin/korvu" > "$work/sudoers.keep"
+printf 'Defaults env_reset\nnobody ALL=(root) NOPASSWD:SETENV: %s\n' "$bin/korvu" > "$work/sudoers.setenv"
+printf 'Defaults !env_reset\nnobody ALL=(root) NOPASSWD: %s\n' "$bin/korvu" > "$work/sudoers.noreset"
+chmod 0440 "$work"/sudoers.*
+# Runs SCRIPT as nobody with HOME their own, through the sudo rule KIND, the login uid LOGIN
+# ("unset"; a uid root sets, as a login would; "written:UID", which nobody writes itself into
+# an unset one). Prints what the script printed, "|", then what root's home holds and whose
+# (beside the Desktop folder it starts with).
+via_sudo() {
+  ip netns exec "$WAKER" unshare --mount bash -c '
+    sudoers=$1 passwd=$2 login=$3 script=$4 roothome=$(getent passwd 0 | cut -d: -f6)
+    mount --bind "$sudoers" /etc/sudoers && mount --bind "$passwd" /etc/passwd &&
+      mount -t tmpfs -o mode=0700 tmpfs "$roothome" && mkdir "$roothome/Desktop" || exit 1
+    echo 4294967295 > /proc/self/loginuid 2> /dev/null
+    case $login in unset | written:*) ;; *) echo "$login" > /proc/self/loginuid || exit 1 ;; esac
+    out=$(setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin \
+      HOME="$HOME_OF_USER" LOGIN="$login" timeout 40 bash -c "
+        case \$LOGIN in written:*) echo \${LOGIN#written:} > /proc/self/loginuid || exit 1 ;; esac
+        $script" 2>&1 | grep -v "^sudo: unable to resolve host")
+    printf "%s|%s" "$out" "$(cd "$roothome" && find . -mindepth 1 ! -path ./Desktop -printf "%P:%u\n" | LC_ALL=C sort | paste -sd " ")"
+  ' via_sudo "$work/sudoers.$1" "$work/passwd" "$2" "$3"
+}
+export HOME_OF_USER=$home
+korvu=$bin/korvu
+if ! login_settable; then
+  echo "skipped - $TOPIC: the kernel does not let root set a login uid here: no sudo cases"
+elif [ "$(via_sudo keep written:65533 'cat /proc/self/loginuid')" != "65533|" ]; then
+  echo "skipped - $TOPIC: an unset login uid may not be written here: no sudo cases"
+else
+  # A rule that keeps the user's HOME and XDG_*, whatever the login uid says: the user's rights
+  # in every case, the caller's only where the login uid agrees; nothing of others' changed.
+  for login in written:65533 0 65534; do
+    fresh_home
+    fresh_victim
+    if [ "$login" = 65534 ]; then saved=$(found); else saved=$(refused pc); fi
+    for where in other system; do
+      if [ $where = other ]; then folder=$other; else folder=$system; fi
+      check "sudo keeping XDG_CONFIG_HOME in a folder of $where's, login uid $login: refused" \
+        "$(refused pc)||$untouched" \
+        "$(via_sudo keep "$login" "XDG_CONFIG_HOME=$folder/.config sudo $korvu -l $WAKEE_IP -s pc")|$(theirs)"
+    done
+    check "sudo keeping XDG_DESKTOP_DIR and XDG_DATA_HOME in another user's, login uid $login: no launcher there" \
+      "$saved||$untouched" \
+      "$(via_sudo keep "$login" "XDG_DESKTOP_DIR=$other/.config/autostart XDG_DATA_HOME=$other/.local/share sudo $korvu -l $WAKEE_IP -s pc -i")|$(theirs)"
+    check "sudo keeping XDG_DESKTOP_DIR a folder of root's, login uid $login: no shortcut there" \
+      "$saved||$untouched" \
+      "$(via_sudo keep "$login" "XDG_DESKTOP_DIR=$system sudo $korvu -l $WAKEE_IP -s pc -i")|$(theirs)"
+  done
   fresh_home
   check "sudo -E: the record goes to the user's own file, as the user's" \
-    "$(found)||[pc] 65534" "$(via_sudo -E "$bin/korvu" -l "$WAKEE_IP" -s pc -i)|$(head -1 "$records") $(stat -c %u "$records")"
+    "$(found)||[pc] 65534" \
+    "$(via_sudo setenv 65534 "sudo -E $korvu -l $WAKEE_IP -s pc -i")|$(head -1 "$records") $(stat -c %u "$records")"
   check "sudo -E: the shortcut files are the user's" "65534 65534" \
     "$(stat -c %u "$home/Desktop/Wake up pc.desktop" "$home/Desktop/Wake up pc.lnk" | paste -sd ' ')"
-  check "plain sudo: root's HOME, which the user cannot write: refused, nothing written" \
-    "$(refused pc)|" "$(via_sudo "$bin/korvu" -l "$WAKEE_IP" -s pc -i)"
-else
-  echo "skipped - $TOPIC: the kernel does not let root set a login uid here"
+  # The administrator's root shells: root's own records and shortcut, and -w wakes from them.
+  roots=$(printf '%s:root\n' .config .config/korvu .config/korvu/korvu.ini \
+    .config/korvu/korvu.ini.lock .local .local/share .local/share/applications \
+    .local/share/applications/korvu-wake-pc.desktop "Desktop/Wake up pc.desktop" \
+    "Desktop/Wake up pc.lnk" | LC_ALL=C sort | paste -sd ' ')
+  for shell in "sudo -i" "sudo"; do
+    check "$shell: root's own records and shortcut, and -w wakes from them" "$(found)
+Sent wakeup call to pc...|$roots" \
+      "$(via_sudo shell 65534 "$shell $korvu -l $WAKEE_IP -s pc -i && $shell $korvu -w pc")"
+  done
+  fresh_victim
+  check "plain sudo keeping XDG_DESKTOP_DIR: the caller's run, refused in root's home, nothing there" \
+    "$(refused pc)||$untouched" \
+    "$(via_sudo shell 65534 "XDG_DESKTOP_DIR=$system sudo $korvu -l $WAKEE_IP -s pc -i")|$(theirs)"
+  # Forged: a rule without env_reset lets the user set SUDO_UID; the login uid disagrees.
+  check "sudo without env_reset, SUDO_UID=0 set by the user: nothing saved, nothing made" \
+    "$(refused pc)||$untouched" \
+    "$(via_sudo noreset 65534 "sudo SUDO_UID=0 XDG_DESKTOP_DIR=$system $korvu -l $WAKEE_IP -s pc -i")|$(theirs)"
+  # sudo -u another user: that user's password entry, not the caller's XDG_DESKTOP_DIR.
+  fresh_victim
+  mkdir -m 0777 "$work/anyone"
+  check "sudo -u korvutest keeping XDG_DESKTOP_DIR: saved as korvutest, nothing made where it points" \
+    "$(found)||[theirs] [pc]|" \
+    "$(via_sudo shell 65534 "XDG_DESKTOP_DIR=$work/anyone sudo -u korvutest $korvu -l $WAKEE_IP -s pc -i")|$(grep '^\[' "$other/.config/korvu/korvu.ini" | paste -sd ' ')|$(ls -A "$work/anyone")"
 fi
+
+# --- root's own run: folders of root's that others may change, and the umask
+
+fresh_home
+mkdir -m 0775 "$work/grouphome"
+check "root's own run in a 0775 home of root's: refused, nothing made there" "$(refused pc)|" \
+  "$(ip netns exec "$WAKER" env -u XDG_CONFIG_HOME HOME="$work/grouphome" timeout 20 "$program" \
+       -l "$WAKEE_IP" -s pc 2>&1)|$(ls -A "$work/grouphome")"
+mkdir -m 0755 "$work/roothome0"
+out=$(umask 000 && ip netns exec "$WAKER" env -u XDG_CONFIG_HOME HOME="$work/roothome0" \
+  timeout 20 "$program" -l "$WAKEE_IP" -s pc 2>&1)
+check "umask 000: the folders root makes are root's alone" "$(found)|700 700" \
+  "$out|$(stat -c %a "$work/roothome0/.config" "$work/roothome0/.config/korvu" | paste -sd ' ')"
 
 # --- devices, FIFOs and huge files where korvu reads and writes
 

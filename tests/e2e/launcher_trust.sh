@@ -22,8 +22,8 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
-# Root's korvu runs here are root's own, whoever logged in.
-login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
+# Root's korvu runs here are root's own, whoever called the test.
+login_own_run
 
 # shellcheck source=session.sh
 . "$here/session.sh"
@@ -54,6 +54,15 @@ shared="$home/Desktop/Wake up shared.desktop"
 check "a desktop folder that the group may write: the launcher is written, not trusted" \
   "755|" "$(stat -c %a "$shared")|$(keys "$shared")"
 as_user chmod 0755 "$home/Desktop"
+# Nor where a folder above the desktop is one the group may change: another member could swap
+# in a desktop of their own.
+mode=$(stat -c %a "$home")
+as_user chmod 2775 "$home"
+out=$(as_user timeout 20 "$work/korvu" -l "$WAKEE_IP" -s team -i)
+team="$home/Desktop/Wake up team.desktop"
+check "a home that the group may write above a 0755 desktop: the launcher is written, not trusted" \
+  "755|" "$(stat -c %a "$team")|$(keys "$team")"
+as_user chmod "$mode" "$home"
 out=$(as_user sh -c 'umask 002 && exec timeout 20 "$0" -l "$1" -s loose -i' "$work/korvu" "$WAKEE_IP")
 loose="$home/Desktop/Wake up loose.desktop"
 check "umask 002: the launcher is 0755, and trusted" "755|$(trusted "$loose")" \

@@ -22,8 +22,8 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: the end-to-end tests need root to make network namespaces"
   exit 0
 fi
-# Root's korvu runs here are root's own, whoever logged in.
-login_own_run || { echo "skipped: root's own run cannot be had here"; exit 0; }
+# Root's korvu runs here are root's own, whoever called the test.
+login_own_run
 
 work=$(mktemp -d /tmp/korvu-records.XXXXXX)
 chmod 0755 "$work"

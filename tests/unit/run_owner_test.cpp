@@ -129,7 +129,8 @@ TEST(RunOwnerTest, ASetuidRunIsItsRealUsersAndARunNotRootItsOwn) {
       {"a user's own, sudo -u self", 1, 1, false, "1", RunKind::kOwn, 0},
       {"sudo -u another", 2, 2, false, "1", RunKind::kOtherUser, 0},
       {"sudo -u another, SUDO_UID malformed", 2, 2, false, "x", RunKind::kOtherUser, 0},
-      {"with a file capability: no variable read", 2, 2, true, "1", RunKind::kOwn, 0},
+      {"sudo -u another, korvu with a file capability", 2, 2, true, "1", RunKind::kOtherUser, 0},
+      {"a user's own, with a file capability", 2, 2, true, nullptr, RunKind::kOwn, 0},
       {"setuid another", 1, 2, false, nullptr, RunKind::kOtherUser, 0},
   };
   for (const NotRoot& c : cases) {

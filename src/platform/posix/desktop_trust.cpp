@@ -14,6 +14,7 @@
 
 #include "platform/posix/file_identity.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/run_owner.h"
 #include "platform/posix/sha256.h"
 
 extern char** environ;
@@ -96,7 +97,9 @@ bool OnlyTheUserMayChange(int folder, const std::string& name) {
 void TrustLauncher(int folder, const std::string& name, const std::string& path,
                    const std::string& text) {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (geteuid() == 0 || bus == nullptr || bus[0] == '\0' || access(kGio, X_OK) != 0) return;
+  if (ThisRun().kind != RunKind::kOwn || geteuid() == 0 || bus == nullptr || bus[0] == '\0' ||
+      access(kGio, X_OK) != 0)
+    return;
   if (!OnlyTheUserMayChange(folder, name)) return;
   Clock::time_point deadline = Clock::now() + kGioTime;
   RunGio({"set", "-t", "string", path, "metadata::trusted", "true"}, deadline);

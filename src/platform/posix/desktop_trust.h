@@ -13,7 +13,7 @@ namespace korvu {
 /// change what stands there: the folder and the launcher both the user's, neither with a
 /// group or other write bit (a sticky folder of the user's may have them), and every folder
 /// above the desktop up to "/" root's or the user's, none that others may change. Only for a
-/// run that is not root (a caller's run is the caller's by then, and may), only
+/// user's own run (a run that began as root, for whomever, does not reach into a session), only
 /// where gio is installed and a session bus is named (DBUS_SESSION_BUS_ADDRESS); both gio
 /// calls together are bounded in time, and each is given no descriptor of korvu's but the
 /// standard ones, which lead nowhere. Silent whatever happens.

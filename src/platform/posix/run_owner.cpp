@@ -114,9 +114,10 @@ RunFacts FactsOfThisProcess() {
 RunOwner DecideRunOwner(const RunFacts& facts) {
   uid_t caller = 0;
   if (facts.effectiveUid != 0) {
-    // A setuid run's caller is its real user, and no variable is read.
-    if (facts.secure || facts.realUid != facts.effectiveUid)
-      return {facts.realUid == facts.effectiveUid ? RunKind::kOwn : RunKind::kOtherUser, 0};
+    // A setuid run is made for its effective user by its real one. Otherwise the variables may
+    // say so (sudo -u); they can only take the environment away, so even a run with a file
+    // capability reads them.
+    if (facts.realUid != facts.effectiveUid) return {RunKind::kOtherUser, 0};
     Callers callers = CallerOf(facts, &caller);
     bool other =
         callers == Callers::kConflict || (callers == Callers::kOne && caller != facts.effectiveUid);

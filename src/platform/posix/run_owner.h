@@ -47,8 +47,8 @@ struct RunFacts {
 ///   login uid as a witness where it is set: every one present must name the same user that
 ///   exists (a plain decimal uid; a name for DOAS_USER), else the run is kNobody's. With no
 ///   variable present there is no caller; no caller, or root, makes it root's own run;
-/// - a run that is not root is its own, unless one of those variables names someone other than
-///   the effective user (sudo -u): then kOtherUser.
+/// - a run that is not root is its own, unless it is setuid or one of those variables names
+///   someone other than the effective user, or disagrees (sudo -u): then kOtherUser.
 RunOwner DecideRunOwner(const RunFacts& facts);
 
 /// Decides this process's run from its ids, auxiliary vector, environment and login uid, as
