@@ -53,6 +53,26 @@ class ProfileFileTest : public testing::Test {
 
   PosixPlatform platform_;
   std::string root_;
+  /// Holds the lock of a file that holds one record, and starts a save of another in a child
+  /// (with SIGALRM blocked, as a parent may leave it, when asked).
+  void SaveWhileLocked(bool blockAlarm, int* holder, pid_t* child) {
+    SetFile("[old]\nMAC=1\n");
+    *holder = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(*holder, 0);
+    ASSERT_EQ(flock(*holder, LOCK_EX), 0);
+    *child = fork();
+    ASSERT_GE(*child, 0);
+    if (*child == 0) {
+      close(*holder);  // the lock belongs to the description, which the child would share
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      if (blockAlarm) sigprocmask(SIG_BLOCK, &alarm, nullptr);
+      PosixPlatform platform;
+      _exit(platform.WriteProfileValue("late", "MAC", "2", "korvu.ini") ? 0 : 1);
+    }
+  }
+
   std::string path_;
 };
 
@@ -265,17 +285,9 @@ TEST_F(ProfileFileTest, ConcurrentSavesKeepEveryRecord) {
 // as a blocked waiter), and reads the file only once it has the lock: what the holder wrote
 // meanwhile is kept.
 TEST_F(ProfileFileTest, ASaveWaitsForTheLockAndReadsTheFileOnlyOnceItHasIt) {
-  SetFile("[old]\nMAC=1\n");
-  int holder = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(holder);  // the lock belongs to the description, which the child would share
-    PosixPlatform platform;
-    _exit(platform.WriteProfileValue("late", "MAC", "2", "korvu.ini") ? 0 : 1);
-  }
+  int holder = -1;
+  pid_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveWhileLocked(false, &holder, &child));
   std::string waiter = "-> FLOCK  ADVISORY  WRITE " + std::to_string(child) + " ";
   bool waiting = false;
   for (int i = 0; i < 500 && !waiting; ++i) {
@@ -296,21 +308,9 @@ TEST_F(ProfileFileTest, ASaveWaitsForTheLockAndReadsTheFileOnlyOnceItHasIt) {
 // The wait for the lock ends after its ten seconds even when the parent blocked SIGALRM, whose
 // timer ends it: the save is refused while the holder still holds the lock.
 TEST_F(ProfileFileTest, TheLockWaitEndsWhateverSignalMaskItInherits) {
-  SetFile("[old]\nMAC=1\n");
-  int holder = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(holder);
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    sigprocmask(SIG_BLOCK, &alarm, nullptr);
-    PosixPlatform platform;
-    _exit(platform.WriteProfileValue("late", "MAC", "2", "korvu.ini") ? 0 : 1);
-  }
+  int holder = -1;
+  pid_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveWhileLocked(true, &holder, &child));
   // Held for far longer than the wait; let go only if the save is still waiting by then.
   int status = 0;
   pid_t ended = 0;
