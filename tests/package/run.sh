@@ -24,13 +24,13 @@ trap 'exit 130' INT TERM
 
 # --- lintian and hardening
 
-# The tags kept are the ones README names, each with its reason.
+# The tags kept are the ones DEVELOPING names, each with its reason.
 kept="I: korvu source: debian-watch-file-is-missing
 P: korvu source: no-homepage-field"
 lintian -I --pedantic --fail-on error,warning "$packages/korvu_$debian_version.dsc" \
   "$packages/korvu_${debian_version}"_{amd64,arm64,armhf}.deb > "$work/lintian" 2>&1
 status=$?
-check "lintian -I --pedantic on the .dsc and the three .debs: no error, no warning, only the tags README names" \
+check "lintian -I --pedantic on the .dsc and the three .debs: no error, no warning, only the tags DEVELOPING names" \
   "0|$kept" "$status|$(grep -E '^[A-Z]: ' "$work/lintian" | sort -u)"
 
 dpkg-deb -x "$deb" "$work/deb"
@@ -66,7 +66,7 @@ complete() {
 check "completion: the record names after -w, in file order, blanks quoted, none expanded" \
   '[kidspc][Office\ PC][spaced][\*]' "$(complete 'korvu -w ')"
 check "completion: names that start with the word typed" '[Office\ PC]' "$(complete 'korvu /S O')"
-check "completion: the option letters" '[-l][-s][-w][-m][-i][-?]' "$(complete 'korvu -')"
+check "completion: the option letters, -? quoted" '[-l][-s][-w][-m][-i][-\?]' "$(complete 'korvu -')"
 check "completion: nothing after -m" '[]' "$(complete 'korvu -m ')"
 rm "$work/home/.config/korvu/korvu.ini"
 mkfifo "$work/home/.config/korvu/korvu.ini"
