@@ -21,3 +21,22 @@ checks_end() {
   fi
   echo "$TOPIC: all checks passed"
 }
+
+# shellcheck source=login.sh
+. "$(dirname "${BASH_SOURCE[0]}")/login.sh"
+
+# How every end-to-end script starts: it needs root, for network namespaces, or it says it is
+# skipped and ends; root's korvu runs are then root's own, whoever called the script, but where
+# a case names a caller. With NAME, it makes the script's work folder $work
+# (/tmp/korvu-NAME.XXXXXX, 0755, so that the users the tests take on may enter it).
+#   e2e_start [NAME]
+e2e_start() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "skipped: the end-to-end tests need root to make network namespaces"
+    exit 0
+  fi
+  login_own_run
+  if [ -n "${1:-}" ]; then
+    work=$(mktemp -d "/tmp/korvu-$1.XXXXXX") && chmod 0755 "$work"
+  fi
+}

@@ -21,13 +21,7 @@ TOPIC="code pages"
 # shellcheck source=wine.sh
 . "$here/wine.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the end-to-end tests need root to make network namespaces"
-  exit 0
-fi
-
-work=$(mktemp -d /tmp/korvu-codepages.XXXXXX)
-chmod 0755 "$work"
+e2e_start codepages
 export WINEPREFIX=$work/prefix WINE_RUN=$root/scripts/wine-run
 cleanup() {
   [ -n "${WAKER:-}" ] && ip netns exec "$WAKER" wineserver -k 2> /dev/null

@@ -17,15 +17,8 @@ root=$(cd "$here/../.." && pwd)
 . "$here/session.sh"
 TOPIC="desktop launch"
 . "$here/checks.sh"
-# shellcheck source=login.sh
-. "$here/login.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the end-to-end tests need root to make network namespaces"
-  exit 0
-fi
-# Root's korvu runs here are root's own, whoever called the test.
-login_own_run
+e2e_start
 
 session_test_start desktop "$root" "$program" ||
   { echo "not ok - $TOPIC: the session did not start"; exit 1; }

@@ -15,18 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks.sh
 TOPIC=records
 . "$here/checks.sh"
-# shellcheck source=login.sh
-. "$here/login.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the end-to-end tests need root to make network namespaces"
-  exit 0
-fi
-# Root's korvu runs here are root's own, whoever called the test.
-login_own_run
-
-work=$(mktemp -d /tmp/korvu-records.XXXXXX)
-chmod 0755 "$work"
+e2e_start records
 # Other users, and runs that hide root's home, run a copy from here: the build may lie in a
 # folder that only root can enter, such as /root.
 cp "$program" "$work/korvu-for-users"
