@@ -17,19 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks.sh
 TOPIC=hostile
 . "$here/checks.sh"
-# shellcheck source=login.sh
-. "$here/login.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the end-to-end tests need root to make network namespaces"
-  exit 0
-fi
-# Root's korvu runs here are root's own, whoever called the test, but where a case names a
-# caller.
-login_own_run
-
-work=$(mktemp -d /tmp/korvu-hostile.XXXXXX)
-chmod 0755 "$work"
+e2e_start hostile
 cleanup() {
   [ -n "${HOLDER:-}" ] && kill "$HOLDER" 2> /dev/null
   [ -n "${SILENT_DNS:-}" ] && kill "$SILENT_DNS" 2> /dev/null
@@ -211,6 +200,12 @@ chmod 0600 "$work/root-records"
 ln -s "$work/root-records" "$records"
 check "korvu.ini linked to a root-only record file: -w does not read it" \
   "IP Address not found in saved data for secret !" "$(as_root -w secret)"
+# Root that may not change its uid (CAP_SETUID gone from its bounding set) cannot take the user
+# on: it does nothing more in the files, rather than go on as root.
+check "root without CAP_SETUID, korvu.ini linked to a root-only record file: not read" \
+  "IP Address not found in saved data for secret !" \
+  "$(setpriv --bounding-set -setuid ip netns exec "$WAKER" env -u XDG_CONFIG_HOME HOME="$home" \
+       timeout 20 "$program" -w secret 2>&1)"
 # Root's groups go when the user's are taken on: root in group 0, a record file that group 0
 # may read.
 chmod 0640 "$work/root-records"
@@ -283,6 +278,18 @@ check "a user's folder renamed in just before root makes it: refused, the file u
   "$(refused pc)|600 same|65534" \
   "$(as_root_config LD_PRELOAD="$shim" KORVU_RACE_NAME=cfg KORVU_RACE_UID=65534 \
        KORVU_RACE_FROM="$sticky/planted" KORVU_RACE_TO="$sticky/cfg")|$(secret_state)|$(stat -c %u "$sticky/cfg")"
+# The same race aimed at the last folder, the configuration folder itself: an empty folder of
+# the user's renamed in just before root makes it is judged like any other, so what root saves
+# there is the user's, not root's.
+rm -rf "$sticky/korvu" "$sticky/emptied"
+mkdir -m 0755 "$sticky/emptied"
+chown 65534:65534 "$sticky/emptied"
+out=$(ip netns exec "$WAKER" env XDG_CONFIG_HOME="$sticky" HOME="$work/roothome" \
+  LD_PRELOAD="$shim" KORVU_RACE_NAME=korvu KORVU_RACE_UID=65534 KORVU_RACE_FROM="$sticky/emptied" \
+  KORVU_RACE_TO="$sticky/korvu" timeout 20 "$program" -l "$WAKEE_IP" -s pc 2>&1)
+check "the user's empty folder renamed in as the configuration folder: what is saved is the user's" \
+  "$(found)|65534" "$out|$(stat -c %u "$sticky/korvu/korvu.ini" 2> /dev/null)"
+rm -rf "$sticky/korvu"
 # The same race left to chance: the user renames in and out as fast as they can.
 plant
 setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 bash -c '

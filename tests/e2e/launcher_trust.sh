@@ -15,15 +15,8 @@ root=$(cd "$here/../.." && pwd)
 . "$here/netns.sh"
 TOPIC="launcher trust"
 . "$here/checks.sh"
-# shellcheck source=login.sh
-. "$here/login.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the end-to-end tests need root to make network namespaces"
-  exit 0
-fi
-# Root's korvu runs here are root's own, whoever called the test.
-login_own_run
+e2e_start
 
 # shellcheck source=session.sh
 . "$here/session.sh"
@@ -42,9 +35,9 @@ check "a user's korvu -i: the launcher is trusted, its checksum that of its byte
 # Saved again by a copy in another folder: the launcher's bytes change, and so must the key.
 before=$(sha256sum < "$launcher")
 out=$(as_user timeout 20 "$work/moved/korvu" -l "$WAKEE_IP" -s pc -i)
-[ "$(sha256sum < "$launcher")" != "$before" ] || echo "the launcher did not change"
-check "saved again from another folder: the checksum follows the rewritten launcher" \
-  "$(trusted "$launcher")" "$(keys "$launcher")"
+check "saved again from another folder: the launcher changed, and its checksum with it" \
+  "changed|$(trusted "$launcher")" \
+  "$([ "$(sha256sum < "$launcher")" != "$before" ] && echo changed)|$(keys "$launcher")"
 
 # GVFS keeps the keys by path: trusted only where nobody but the user can put another file
 # there. And a umask that lets the group write gives the launcher no such bit.
@@ -53,6 +46,13 @@ out=$(as_user timeout 20 "$work/korvu" -l "$WAKEE_IP" -s shared -i)
 shared="$home/Desktop/Wake up shared.desktop"
 check "a desktop folder that the group may write: the launcher is written, not trusted" \
   "755|" "$(stat -c %a "$shared")|$(keys "$shared")"
+# A sticky desktop folder of the user's may be group-writable: no one else can replace the
+# user's file there.
+as_user chmod 1775 "$home/Desktop"
+out=$(as_user timeout 20 "$work/korvu" -l "$WAKEE_IP" -s sticky -i)
+sticky="$home/Desktop/Wake up sticky.desktop"
+check "a sticky desktop folder that the group may write: the launcher is trusted" \
+  "$(trusted "$sticky")" "$(keys "$sticky")"
 as_user chmod 0755 "$home/Desktop"
 # Nor where a folder above the desktop is one the group may change: another member could swap
 # in a desktop of their own.
@@ -100,7 +100,7 @@ mkdir -p "$work/roothome/Desktop"
 check "root's own run in its own desktop, with a session bus: gio is never run" "$(found)
 status 0" "$(with_stand_in root standin)"
 touch "$work/HANG"
-check "a gio that hangs: killed when the time for both calls is up, the second never started" \
+check "a gio that hangs: killed when the time for both calls is up, the second never logged" \
   "$(found)
 status 0
 65534 fd9-closed metadata::trusted" "$(with_stand_in user hung)"

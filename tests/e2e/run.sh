@@ -18,18 +18,8 @@ root=$(cd "$here/../.." && pwd)
 # shellcheck source=checks.sh
 TOPIC=$1
 . "$here/checks.sh"
-# shellcheck source=login.sh
-. "$here/login.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the end-to-end tests need root to make network namespaces"
-  exit 0
-fi
-# Root's korvu runs here are root's own, whoever called the test.
-login_own_run
-
-work=$(mktemp -d /tmp/korvu-e2e.XXXXXX)
-chmod 0755 "$work"
+e2e_start e2e
 # Other users run a copy from here: the build may lie in a folder that only root can enter.
 cp "$program" "$work/korvu-for-users"
 
@@ -194,13 +184,17 @@ MAC Address for nowhere : " "$out"
 
 clear_records
 rm -f "$home/Desktop/"*
-out=$(korvu -l "$WAKEE_IP" -s pc -i)
+# A killed run's temporary files do not stand in the next one's way; and under umask 000 the
+# launcher is still 0755, not 0777.
+[ "$mode" = native ] && touch "$home/Desktop/Wake up pc.lnk.tmp" "$home/Desktop/Wake up pc.desktop.tmp"
+out=$(umask 000 && korvu -l "$WAKEE_IP" -s pc -i)
 link="$home/Desktop/Wake up pc.lnk"
 launcher="$home/Desktop/Wake up pc.desktop"
 if [ "$mode" = native ]; then
   target=$program
   folder=$(dirname "$program")/
-  check "the shortcut files" "Wake up pc.desktop|Wake up pc.lnk" "$(cd "$home/Desktop" && ls | paste -sd '|')"
+  check "the shortcut files, the leftover temporary ones gone" "Wake up pc.desktop|Wake up pc.lnk" \
+    "$(cd "$home/Desktop" && ls | paste -sd '|')"
 else
   target="Z:$(tr / '\\' <<< "$program")"
   folder="Z:$(dirname "$program" | tr / '\\\\')\\"
@@ -223,7 +217,7 @@ if [ "$mode" = native ]; then
   entry=$home/.local/share/applications/korvu-wake-pc.desktop
   check "the same launcher in the applications folder, mode 0644" "same 644" \
     "$(cmp -s "$launcher" "$entry" && echo same) $(stat -c %a "$entry")"
-  check "the launcher is executable" 755 "$(stat -c %a "$launcher")"
+  check "the launcher is executable, and no more under umask 000" 755 "$(stat -c %a "$launcher")"
   mapfile -d '' exec_line < <(python3 "$here/desktop_exec.py" "$launcher")
   check "the launcher runs korvu -w pc" "$program|-w|pc" "$(IFS='|'; echo "${exec_line[*]}")"
   receiver_start "$receiver" "$work/report"

@@ -64,6 +64,9 @@ TEST_F(DesktopFolderTest, UserDirsRelativeToHomeOrAbsolute) {
   EXPECT_EQ(Desktop(), "/srv/desk top");
   UserDirs(home_ + "/.config", "XDG_DESKTOP_DIR=\"$HOME\"\n");
   EXPECT_EQ(Desktop(), home_);
+  UserDirs(home_ + "/.config",
+           "XDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  EXPECT_EQ(Desktop(), home_ + "/Desk");  // the value ends at its own line's last quote
   UserDirs(home_ + "/.config", "XDG_DESKTOP_DIR=relative/path\n");
   EXPECT_EQ(Desktop(), home_ + "/Desktop");
 }

@@ -104,7 +104,7 @@ TEST_F(PathWalkTest, EndsWhereTheLinksLead) {
       {"a/b/file", 0, "a/b file"},
       {"middle/file", 0, "a/b file"},        // a relative link in the middle
       {"absolute/b/file", 0, "a/b file"},    // an absolute one
-      {"a/b/../b/./file", 0, "a/b file"},    // dots walked, not dropped
+      {"middle/../b/file", 0, "a/b file"},   // .. from the link's target, not the text
       {"middle", 0, " middle"},              // the last link stays unless asked
       {"middle", kFollowLast, "a b"},        // followed, it names its target
       {"a/up", kFollowLast, "a/b file"},     // .. in a link's text, from its folder

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,7 +70,12 @@ class ProfileFileTest : public testing::Test {
       sigaddset(&alarm, SIGALRM);
       if (blockAlarm) sigprocmask(SIG_BLOCK, &alarm, nullptr);
       PosixPlatform platform;
-      _exit(platform.WriteProfileValue("late", "MAC", "2", "korvu.ini") ? 0 : 1);
+      bool saved = platform.WriteProfileValue("late", "MAC", "2", "korvu.ini");
+      // The wait's timer must not outlive it: its signal would end a later pause.
+      itimerval left = {};
+      getitimer(ITIMER_REAL, &left);
+      bool cleared = left.it_value.tv_sec == 0 && left.it_value.tv_usec == 0;
+      _exit(!saved ? 1 : cleared ? 0 : 2);
     }
   }
 
@@ -84,6 +90,12 @@ TEST_F(ProfileFileTest, FirstSaveCreatesFolderAndSection) {
   EXPECT_EQ(File(),
             "[kidspc]\nMAC=001A2B3C4D5E\nMASK=255.255.255.0\nIP=192.168.1.20\n"
             "[other]\nMAC=AABBCCDDEEFF\n");
+}
+
+TEST_F(ProfileFileTest, ANewSectionStartsOnALineOfItsOwn) {
+  SetFile("[pc]\nMAC=1");  // no line end at the end
+  EXPECT_TRUE(Write("new", "MAC", "2"));
+  EXPECT_EQ(File(), "[pc]\nMAC=1\n[new]\nMAC=2\n");
 }
 
 TEST_F(ProfileFileTest, WriteReplacesInPlaceInAnyCapitalisation) {
@@ -241,8 +253,9 @@ TEST_F(ProfileFileTest, NoSaveMakesAFileTooLargeToReadBack) {
   EXPECT_FALSE(Write("new", "MAC", "0A0B0C0D0E0F"));  // 25 bytes more: past the bound
   EXPECT_TRUE(File() == text);
   EXPECT_EQ(Read("pc", "MAC"), "001A2B3C4D5E");
-  EXPECT_TRUE(Write("pc", "IP", "1"));  // 5 bytes more still fit
-  EXPECT_EQ(Read("pc", "IP"), "1");
+  EXPECT_TRUE(Write("pc", "IP", "100.100.100.100"));  // 19 bytes more: exactly the bound
+  EXPECT_EQ(File().size(), static_cast<std::size_t>(kMaxFileSize));
+  EXPECT_EQ(Read("pc", "IP"), "100.100.100.100");
 }
 
 TEST_F(ProfileFileTest, OnlyABracketThatBeginsALineBeginsASection) {
@@ -282,8 +295,8 @@ TEST_F(ProfileFileTest, ConcurrentSavesKeepEveryRecord) {
 }
 
 // A save waits in the kernel's queue for the lock that another save holds (seen in /proc/locks
-// as a blocked waiter), and reads the file only once it has the lock: what the holder wrote
-// meanwhile is kept.
+// as a blocked waiter), for seconds if need be, and reads the file only once it has the lock:
+// what the holder wrote meanwhile is kept, and the wait's timer is gone.
 TEST_F(ProfileFileTest, ASaveWaitsForTheLockAndReadsTheFileOnlyOnceItHasIt) {
   int holder = -1;
   pid_t child = 0;
@@ -298,6 +311,7 @@ TEST_F(ProfileFileTest, ASaveWaitsForTheLockAndReadsTheFileOnlyOnceItHasIt) {
   }
   EXPECT_TRUE(waiting) << "the save never queued for the lock";
   SetFile("[old]\nMAC=1\n[held]\nMAC=3\n");  // what the holder saved meanwhile
+  sleep(3);                                    // a holder that takes its time
   close(holder);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
