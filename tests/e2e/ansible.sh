@@ -13,8 +13,6 @@ program=$(realpath "$1")
 receiver=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# shellcheck source=netns.sh
-. "$here/netns.sh"
 TOPIC=ansible
 # shellcheck source=checks.sh
 . "$here/checks.sh"
