@@ -44,9 +44,9 @@ enum class Callers { kNone, kOne, kConflict };
 
 /// What is known of the caller so far, given one more source: whether it named a user, and
 /// which.
-Callers Witness(Callers so_far, uid_t* caller, bool named, uid_t uid) {
-  if (!named || so_far == Callers::kConflict) return Callers::kConflict;
-  if (so_far == Callers::kOne && uid != *caller) return Callers::kConflict;
+Callers Witness(Callers soFar, uid_t* caller, bool named, uid_t uid) {
+  if (!named || soFar == Callers::kConflict) return Callers::kConflict;
+  if (soFar == Callers::kOne && uid != *caller) return Callers::kConflict;
   *caller = uid;
   return Callers::kOne;
 }
