@@ -15,10 +15,7 @@ void PosixPlatform::Print(const char* text) {
   std::fflush(stdout);
 }
 
-PosixPlatform::PosixPlatform() {
-  LowerCapabilities();
-  DecideThisRun();
-}
+PosixPlatform::PosixPlatform() { LowerCapabilities(); }
 
 PosixPlatform::~PosixPlatform() { CloseUnusedEchoSocket(); }
 

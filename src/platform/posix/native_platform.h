@@ -18,9 +18,9 @@ struct ShellLinkSettings;
 
 class PosixPlatform final : public Platform {
  public:
-  /// Decides whose run it is and lowers the capabilities the file may carry: none is
-  /// effective until a raw echo socket is opened, and every step but that one first gives up
-  /// the rest for good (SettleRun), root itself too in a run on behalf of a caller.
+  /// Lowers the capabilities the file may carry: none is effective until a raw echo socket is
+  /// opened, and every step but that one first gives up the rest for good (SettleRun), root
+  /// itself too in a run on behalf of a caller, whose run is decided then.
   PosixPlatform();
   ~PosixPlatform() override;
 

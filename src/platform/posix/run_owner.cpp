@@ -127,7 +127,9 @@ RunOwner DecideRunOwner(const RunFacts& facts) {
     if (facts.realUid == 0) return {RunKind::kRoot, 0};
     return {RunKind::kCaller, facts.realUid};
   }
-  if (RootEnvironment(facts)) return {RunKind::kRoot, 0};
+  // Without a variable there is no caller, and the password database need not be read.
+  bool named = facts.sudoUid != nullptr || facts.pkexecUid != nullptr || facts.doasUser != nullptr;
+  if (!named || RootEnvironment(facts)) return {RunKind::kRoot, 0};
   switch (CallerOf(facts, &caller)) {
     case Callers::kNone:
       return {RunKind::kRoot, 0};

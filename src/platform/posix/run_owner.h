@@ -52,8 +52,8 @@ struct RunFacts {
 RunOwner DecideRunOwner(const RunFacts& facts);
 
 /// Decides this process's run from its ids, auxiliary vector, environment and login uid, as
-/// they are now: the platform does so when it is made, before any step. Returns the decision,
-/// which ThisRun then gives.
+/// they are now (nothing before the first step changes them). Returns the decision, which
+/// ThisRun then gives.
 const RunOwner& DecideThisRun();
 
 /// This process's run as last decided (decided now when it has not been yet).
